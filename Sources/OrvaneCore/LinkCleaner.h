@@ -1,0 +1,110 @@
+// The cleaning engine: which query parameters of a web link are tracking
+// parameters, and how they are removed from one link or from every link in a
+// text. Standard library only; text is UTF-8 and every offset is in bytes.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LinkDetector.h"
+
+namespace orvane {
+
+// Ordered containers with transparent comparison, so a std::string_view can be
+// looked up without building a std::string first.
+using StringSet = std::set<std::string, std::less<>>;
+using StringSetMap = std::map<std::string, StringSet, std::less<>>;
+
+struct LinkCleanerConfiguration {
+    StringSet ignoredHosts;
+    StringSet trackedParameterNames;
+    StringSet trackedParameterPrefixes;
+    StringSetMap valueSensitiveTrackedParameters;
+
+    // Direct member access stores values unchanged; this initialiser stores
+    // normalised copies: trimmed of white space and line breaks, lower-cased,
+    // and for hosts also trimmed of leading and trailing dots. Two value keys
+    // that become equal are merged (their value sets are united).
+    LinkCleanerConfiguration(const StringSet& ignoredHosts, const StringSet& trackedParameterNames,
+                             const StringSet& trackedParameterPrefixes,
+                             const StringSetMap& valueSensitiveTrackedParameters);
+    LinkCleanerConfiguration() = default;
+
+    // The built-in tables the application passes in; built once, thread-safe.
+    static const StringSet& defaultTrackedParameterNames();
+    static const StringSet& defaultTrackedParameterPrefixes();
+    static const StringSetMap& defaultValueSensitiveTrackedParameters();
+
+    // The application's configuration: the given ignored hosts and the defaults.
+    static LinkCleanerConfiguration withDefaults(const StringSet& ignoredHosts = {});
+
+    friend bool operator==(const LinkCleanerConfiguration&, const LinkCleanerConfiguration&) = default;
+};
+
+struct RemovedQueryItem {
+    std::string name;                  // percent-decoded, case as in the link
+    std::optional<std::string> value;  // absent when the parameter had no "="
+
+    friend bool operator==(const RemovedQueryItem&, const RemovedQueryItem&) = default;
+};
+
+struct LinkCleaningResult {
+    std::string originalText;
+    std::string cleanedText;
+    std::vector<RemovedQueryItem> removedItems;
+
+    bool didChange() const { return cleanedText != originalText; }
+
+    friend bool operator==(const LinkCleaningResult&, const LinkCleaningResult&) = default;
+};
+
+// An absolute link handed to the cleaner, as distinct from free text.
+struct Url {
+    std::string_view absoluteString;
+};
+
+// One cleaned link and the parameters taken out of it.
+using CleanedLink = std::pair<std::string, std::vector<RemovedQueryItem>>;
+
+class LinkCleaner {
+public:
+    explicit LinkCleaner(LinkCleanerConfiguration configuration);
+
+    // Cleans every web link in the text; bytes outside replaced links stay as they are.
+    LinkCleaningResult clean(std::string_view text) const;
+    // Cleans one absolute link; returns it unchanged (and no items) when nothing is removed.
+    CleanedLink clean(Url url) const;
+
+    const LinkCleanerConfiguration& configuration() const { return configuration_; }
+    const std::optional<LinkDetector>& detector() const { return detector_; }
+
+private:
+    bool shouldRemove(std::string_view name, const std::optional<std::string>& value, std::string_view host) const;
+
+    LinkCleanerConfiguration configuration_;
+    std::optional<LinkDetector> detector_;
+};
+
+// The parts of an absolute link, as byte ranges into it. Used by the cleaner and
+// exposed for tests; splitting never allocates.
+struct LinkParts {
+    std::string_view scheme;
+    std::string_view host;      // without userinfo, port or the brackets of an IPv6 literal
+    std::size_t queryBegin = 0;  // index after "?"; equals queryEnd when there is no query
+    std::size_t queryEnd = 0;    // index of "#" or the link's end
+    bool hasQuery = false;
+};
+std::optional<LinkParts> splitLink(std::string_view url);
+
+// Text helpers shared by the engine's parts.
+std::string percentDecode(std::string_view text);
+std::string lowercased(std::string_view text);        // full Unicode lower-case mapping
+std::string_view trimmedWhitespace(std::string_view text);  // Unicode white space and line breaks
+
+}  // namespace orvane

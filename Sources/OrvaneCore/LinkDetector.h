@@ -1,0 +1,32 @@
+// Finds links in free text: links with a scheme and "://", "mailto:" links,
+// e-mail addresses, and web addresses written without a scheme ("www." or a
+// host under a real top-level domain). Matches come in text order and never
+// overlap; offsets and lengths are in UTF-8 bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+struct LinkMatch {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    // The absolute link: as written when it has a scheme, "http://" + the text
+    // for a web address without one, "mailto:" + the text for an e-mail address.
+    std::string url;
+
+    friend bool operator==(const LinkMatch&, const LinkMatch&) = default;
+};
+
+class LinkDetector {
+public:
+    std::vector<LinkMatch> matches(std::string_view text) const;
+};
+
+// Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
+bool isTopLevelDomain(std::string_view label);
+
+}  // namespace orvane

@@ -1,0 +1,82 @@
+// The user's preferences store: typed values under string keys. A reader can
+// tell a missing value from one of another type. Writes are visible at once to
+// every later read of this process and survive a restart.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <variant>
+
+namespace orvane {
+
+using PreferenceValue = std::variant<bool, std::int64_t, double, QString, QByteArray>;
+
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+
+    // The value with its type, or nothing when the key is absent.
+    virtual std::optional<PreferenceValue> object(const QString& key) const = 0;
+    virtual void setObject(const QString& key, const PreferenceValue& value) = 0;
+    virtual void removeObject(const QString& key) = 0;
+
+    // Typed readers: the value when it has that type, else the default.
+    bool boolValue(const QString& key) const;            // false when absent or of another type
+    std::int64_t integerValue(const QString& key) const;  // 0 when absent or of another type
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value) { setObject(key, value); }
+    void setInteger(const QString& key, std::int64_t value) { setObject(key, value); }
+    void setDouble(const QString& key, double value) { setObject(key, value); }
+    void setString(const QString& key, const QString& value) { setObject(key, value); }
+    void setData(const QString& key, const QByteArray& value) { setObject(key, value); }
+};
+
+// Kept in memory only; for tests.
+class MemoryPreferencesStore : public PreferencesStore {
+public:
+    std::optional<PreferenceValue> object(const QString& key) const override;
+    void setObject(const QString& key, const PreferenceValue& value) override;
+    void removeObject(const QString& key) override;
+    const std::map<QString, PreferenceValue>& values() const { return values_; }
+
+private:
+    std::map<QString, PreferenceValue> values_;
+};
+
+// Linux: one JSON document, rewritten atomically (temporary file, then rename)
+// and synced on every change, mode 0600. A document that cannot be read is
+// moved aside with a timestamp and kept; the store then starts empty.
+class JsonFilePreferencesStore : public PreferencesStore {
+public:
+    // The default location is QStandardPaths::AppConfigLocation/preferences.json.
+    static QString defaultPath();
+    explicit JsonFilePreferencesStore(QString path = defaultPath());
+
+    std::optional<PreferenceValue> object(const QString& key) const override;
+    void setObject(const QString& key, const PreferenceValue& value) override;
+    void removeObject(const QString& key) override;
+
+    QString path() const { return path_; }
+    // Whether the last write reached the disk; a failed write keeps the
+    // previous file unchanged and the new value in memory.
+    bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+    // Where an unreadable document was moved at load, if one was.
+    QString quarantinedPath() const { return quarantinedPath_; }
+
+private:
+    bool save();
+
+    QString path_;
+    std::map<QString, PreferenceValue> values_;
+    bool lastWriteSucceeded_ = true;
+    QString quarantinedPath_;
+};
+
+}  // namespace orvane
