@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,12 @@ struct LinkMatch {
 
 class LinkDetector {
 public:
+    // Called for each match in text order: offset, length, absolute link (valid
+    // only during the call).
+    using MatchHandler = std::function<void(std::size_t, std::size_t, std::string_view)>;
+
     std::vector<LinkMatch> matches(std::string_view text) const;
+    void forEachMatch(std::string_view text, const MatchHandler& handler) const;
 };
 
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
