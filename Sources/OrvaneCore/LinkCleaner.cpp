@@ -180,8 +180,12 @@ bool LinkCleaner::shouldRemove(std::string_view name, const std::optional<std::s
 }
 
 CleanedLink LinkCleaner::clean(Url url) const {
-    const std::string_view link = url.absoluteString;
-    CleanedLink unchanged{std::string(link), {}};
+    if (auto cleaned = cleanedIfChanged(url.absoluteString)) return std::move(*cleaned);
+    return {std::string(url.absoluteString), {}};
+}
+
+std::optional<CleanedLink> LinkCleaner::cleanedIfChanged(std::string_view link) const {
+    constexpr std::nullopt_t unchanged = std::nullopt;
 
     const auto parts = splitLink(link);
     if (!parts) return unchanged;
@@ -234,7 +238,7 @@ CleanedLink LinkCleaner::clean(Url url) const {
         first = false;
     }
     cleaned += link.substr(parts->queryEnd);
-    return {std::move(cleaned), std::move(removed)};
+    return CleanedLink{std::move(cleaned), std::move(removed)};
 }
 
 LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
@@ -246,8 +250,9 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
     std::string cleaned;
     std::size_t copied = 0;  // bytes of `text` already carried into `cleaned`
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        auto [cleanedLink, items] = clean(Url{url});
-        if (items.empty() || cleanedLink == url) return;
+        auto changed = cleanedIfChanged(url);
+        if (!changed) return;
+        auto& [cleanedLink, items] = *changed;
         if (cleaned.empty()) cleaned.reserve(text.size());
         cleaned.append(text.substr(copied, offset - copied));
         cleaned.append(cleanedLink);

@@ -85,6 +85,8 @@ public:
     const std::optional<LinkDetector>& detector() const { return detector_; }
 
 private:
+    // The cleaned link and its removed items, or nothing when the link stays as it is.
+    std::optional<CleanedLink> cleanedIfChanged(std::string_view link) const;
     bool shouldRemove(std::string_view name, const std::optional<std::string>& value, std::string_view host) const;
 
     LinkCleanerConfiguration configuration_;
