@@ -1,6 +1,9 @@
 #include "LinkCleaner.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace orvane {
@@ -23,11 +26,6 @@ StringSet normalisedSet(const StringSet& values, std::string (*normalise)(std::s
     StringSet out;
     for (const auto& value : values) out.insert(normalise(value));
     return out;
-}
-
-bool hasPrefixIn(std::string_view key, const StringSet& prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](const std::string& prefix) { return key.starts_with(prefix); });
 }
 
 // A host equals the suffix or ends with "." followed by it.
@@ -109,136 +107,357 @@ LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet&
                                     defaultValueSensitiveTrackedParameters());
 }
 
-std::optional<LinkParts> splitLink(std::string_view url) {
-    // Spaces and control characters never occur in a link.
-    for (const char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
+constexpr std::array<bool, 256> stopTable(std::string_view stops) {
+    std::array<bool, 256> table{};
+    for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+constexpr auto kAuthorityStops = stopTable("/?#@:]");
+constexpr auto kQueryStops = stopTable("&=%");
 
-    const std::size_t colon = url.find(':');
-    if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
-    const char first = url[0];
-    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return std::nullopt;
-    if (!std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeChar)) return std::nullopt;
+std::optional<LinkParts> splitLink(std::string_view url) {
+    if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return std::nullopt;
+    std::size_t at = 1;
+    while (at < url.size() && isSchemeChar(url[at])) ++at;
+    if (at == url.size() || url[at] != ':') return std::nullopt;
 
     LinkParts parts;
-    parts.scheme = url.substr(0, colon);
-    std::size_t at = colon + 1;
-    if (url.substr(at).starts_with("//")) {
+    parts.scheme = url.substr(0, at);
+    ++at;
+    if (url.size() - at >= 2 && url[at] == '/' && url[at + 1] == '/') {
         at += 2;
-        const std::size_t authorityEnd = std::min(url.find_first_of("/?#", at), url.size());
-        std::string_view authority = url.substr(at, authorityEnd - at);
-        if (const std::size_t userEnd = authority.rfind('@'); userEnd != std::string_view::npos)
-            authority.remove_prefix(userEnd + 1);
-        std::string_view port;
-        if (authority.starts_with('[')) {
-            const std::size_t close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
-            parts.host = authority.substr(1, close - 1);
-            const std::string_view rest = authority.substr(close + 1);
-            if (!rest.empty() && rest.front() != ':') return std::nullopt;
-            port = rest.empty() ? rest : rest.substr(1);
-        } else {
-            const std::size_t portStart = authority.find(':');
-            parts.host = authority.substr(0, portStart);
-            if (portStart != std::string_view::npos) port = authority.substr(portStart + 1);
+        // The authority runs to the first "/", "?" or "#"; its host follows the
+        // last "@" and ends at a ":" before the port (outside IPv6 brackets).
+        std::size_t hostBegin = at;
+        std::size_t portColon = std::string_view::npos;
+        for (; at < url.size(); ++at) {
+            while (at < url.size() && !kAuthorityStops[static_cast<unsigned char>(url[at])]) ++at;
+            if (at == url.size()) break;
+            const char c = url[at];
+            if (c == '/' || c == '?' || c == '#') break;
+            if (c == '@') {
+                hostBegin = at + 1;
+                portColon = std::string_view::npos;
+            } else if (c == ':') {
+                portColon = at;
+            } else if (c == ']') {
+                portColon = std::string_view::npos;  // the colons so far were inside an IPv6 literal
+            }
         }
-        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-        at = authorityEnd;
+        std::size_t hostEnd = portColon == std::string_view::npos ? at : portColon;
+        if (hostBegin < hostEnd && url[hostBegin] == '[') {
+            if (url[hostEnd - 1] != ']') return std::nullopt;
+            parts.host = url.substr(hostBegin + 1, hostEnd - hostBegin - 2);
+        } else {
+            if (url.substr(hostBegin, hostEnd - hostBegin).find(']') != std::string_view::npos) return std::nullopt;
+            parts.host = url.substr(hostBegin, hostEnd - hostBegin);
+        }
+        if (portColon != std::string_view::npos)
+            for (std::size_t i = portColon + 1; i < at; ++i)
+                if (url[i] < '0' || url[i] > '9') return std::nullopt;
     }
-    const std::size_t fragment = std::min(url.find('#', at), url.size());
-    const std::size_t question = url.find('?', at);
-    parts.queryEnd = fragment;
-    if (question != std::string_view::npos && question < fragment) {
-        parts.hasQuery = true;
-        parts.queryBegin = question + 1;
-    } else {
-        parts.queryBegin = fragment;
-    }
+    const std::string_view rest = url.substr(at);
+    const std::size_t hash = std::min(rest.find('#'), rest.size());
+    const std::size_t question = rest.substr(0, hash).find('?');
+    parts.queryEnd = at + hash;
+    parts.hasQuery = question != std::string_view::npos;
+    parts.queryBegin = parts.hasQuery ? at + question + 1 : parts.queryEnd;
     return parts;
 }
 
-LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
-    : configuration_(std::move(configuration)), detector_(LinkDetector()) {}
+namespace {
 
-bool LinkCleaner::shouldRemove(std::string_view name, const std::optional<std::string>& value,
-                               std::string_view host) const {
-    const std::string key = normalisedKey(name);
-    if (configuration_.trackedParameterNames.contains(key)) return true;
-    if (hasPrefixIn(key, configuration_.trackedParameterPrefixes)) return true;
-    if (value) {
-        const auto entry = configuration_.valueSensitiveTrackedParameters.find(key);
-        if (entry != configuration_.valueSensitiveTrackedParameters.end() && entry->second.contains(normalisedKey(*value)))
-            return true;
+// Lower-cases into `buffer` when the text is short ASCII (the usual case), and
+// through the full mapping into `storage` otherwise.
+struct LowerKey {
+    char buffer[64];
+    std::string storage;
+
+    std::string_view of(std::string_view text) {
+        if (text.size() <= sizeof buffer) {
+            bool ascii = true;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char c = text[i];
+                if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+                buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            }
+            if (ascii) return {buffer, text.size()};
+        }
+        storage = lowercased(text);
+        return storage;
     }
-    for (const auto& rule : hostScopedRules()) {
-        const bool applies = std::any_of(rule.hostSuffixes.begin(), rule.hostSuffixes.end(),
-                                         [&](const std::string& suffix) { return hostMatches(host, suffix); });
-        if (!applies) continue;
-        if (rule.trackedParameterNames.contains(key) || hasPrefixIn(key, rule.trackedParameterPrefixes)) return true;
+};
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Trimmed of white space and line breaks; the full test only when the ends are not plain.
+std::string_view trimmedKeyText(std::string_view text) {
+    if (text.empty()) return text;
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !isAsciiSpace(c); };
+    if (plain(text.front()) && plain(text.back())) return text;
+    return trimmedWhitespace(text);
+}
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c) != lower[i]) return false;
+    }
+    return true;
+}
+
+
+// A set of names with a cheap first test: most parameter names (id, q, page)
+// are turned away by their length and first letter before any hashing.
+class NameSet {
+public:
+    template <typename Strings>
+    explicit NameSet(const Strings& names) {
+        for (const auto& name : names) {
+            set_.insert(name);
+            if (!name.empty()) lengthsByFirst_[static_cast<unsigned char>(name[0])] |= lengthBit(name.size());
+        }
+    }
+    bool contains(std::string_view key) const {
+        if (key.empty()) return set_.contains(key);
+        if (!(lengthsByFirst_[static_cast<unsigned char>(key[0])] & lengthBit(key.size()))) return false;
+        return set_.contains(key);
+    }
+
+private:
+    static std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+    std::unordered_set<std::string_view> set_;
+    std::uint64_t lengthsByFirst_[256] = {};
+};
+
+// Prefixes filed under their first byte, so a name is compared only with the
+// prefixes that can match it.
+class PrefixSet {
+public:
+    template <typename Strings>
+    explicit PrefixSet(const Strings& prefixes) {
+        for (const auto& prefix : prefixes) {
+            if (prefix.empty())
+                matchesAll_ = true;
+            else
+                byFirst_[static_cast<unsigned char>(prefix[0])].push_back(prefix);
+        }
+    }
+    bool matches(std::string_view key) const {
+        if (matchesAll_) return true;
+        if (key.empty()) return false;
+        for (const std::string_view prefix : byFirst_[static_cast<unsigned char>(key[0])])
+            if (key.size() >= prefix.size() && std::memcmp(key.data(), prefix.data(), prefix.size()) == 0) return true;
+        return false;
+    }
+
+private:
+    std::array<std::vector<std::string_view>, 256> byFirst_;
+    bool matchesAll_ = false;
+};
+
+std::vector<std::string_view> nonEmpty(const StringSet& strings) {
+    std::vector<std::string_view> out;
+    for (const auto& s : strings)
+        if (!s.empty()) out.push_back(s);
+    return out;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() == b.size()) {
+        bool ascii = true;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x >= 0x80 || y >= 0x80) { ascii = false; break; }
+            if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+        }
+        if (ascii) return true;
+    }
+    return lowercased(a) == lowercased(b);
+}
+
+}  // namespace
+
+struct LinkCleaner::Rules {
+    struct HostRule {
+        const HostScopedRule& rule;
+        NameSet names;
+        PrefixSet prefixes;
+    };
+
+    LinkCleanerConfiguration configuration;
+    NameSet names;
+    PrefixSet prefixes;
+    std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
+    std::vector<HostRule> hostRules;
+
+    explicit Rules(LinkCleanerConfiguration c)
+        : configuration(std::move(c)),
+          names(configuration.trackedParameterNames),
+          prefixes(configuration.trackedParameterPrefixes),
+          ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
+        for (const auto& rule : hostScopedRules())
+            hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
+    }
+};
+
+// Per-link working memory, kept between links so that cleaning allocates
+// little; a cleaner is used on one thread at a time.
+struct LinkCleaner::Scratch {
+    struct Parameter {
+        std::string_view raw;
+        std::string_view name;
+        std::optional<std::string_view> value;
+        bool removed;
+    };
+    std::vector<Parameter> parameters;
+    std::vector<const Parameter*> kept;  // for the duplicate test of short queries
+    std::string decoded;  // decoded names and values; reserved so views into it stay valid
+};
+
+LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
+    : rules_(std::make_shared<const Rules>(std::move(configuration))),
+      scratch_(std::make_shared<Scratch>()),
+      detector_(LinkDetector()) {}
+
+LinkCleaner::LinkCleaner(const LinkCleaner& other)
+    : rules_(other.rules_), scratch_(std::make_shared<Scratch>()), detector_(other.detector_) {}
+
+LinkCleaner& LinkCleaner::operator=(const LinkCleaner& other) {
+    rules_ = other.rules_;
+    scratch_ = std::make_shared<Scratch>();
+    detector_ = other.detector_;
+    return *this;
+}
+
+LinkCleaner::~LinkCleaner() = default;
+
+const LinkCleanerConfiguration& LinkCleaner::configuration() const { return rules_->configuration; }
+
+bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_view> value,
+                               std::string_view host) const {
+    const Rules& rules = *rules_;
+    LowerKey lower;
+    const std::string_view key = lower.of(trimmedKeyText(name));
+    if (rules.names.contains(key)) return true;
+    if (rules.prefixes.matches(key)) return true;
+    if (value && !rules.configuration.valueSensitiveTrackedParameters.empty()) {
+        const auto& values = rules.configuration.valueSensitiveTrackedParameters;
+        if (const auto entry = values.find(key); entry != values.end()) {
+            LowerKey lowerValue;
+            if (entry->second.contains(lowerValue.of(trimmedKeyText(*value)))) return true;
+        }
+    }
+    for (const auto& hostRule : rules.hostRules) {
+        if (!hostRule.names.contains(key) && !hostRule.prefixes.matches(key)) continue;
+        const auto& suffixes = hostRule.rule.hostSuffixes;
+        if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return hostMatches(host, s); }))
+            return true;
     }
     return false;
 }
 
 CleanedLink LinkCleaner::clean(Url url) const {
-    if (auto cleaned = cleanedIfChanged(url.absoluteString)) return std::move(*cleaned);
-    return {std::string(url.absoluteString), {}};
+    const std::string_view link = url.absoluteString;
+    CleanedLink result;
+    result.second.reserve(4);
+    // Spaces and control characters never occur in a link.
+    const bool plain = std::none_of(link.begin(), link.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+    });
+    if (!plain || !cleanInto(link, {}, result.first, result.second)) result.first.assign(link);
+    return result;
 }
 
-std::optional<CleanedLink> LinkCleaner::cleanedIfChanged(std::string_view link) const {
-    constexpr std::nullopt_t unchanged = std::nullopt;
-
+bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std::string& out,
+                            std::vector<RemovedQueryItem>& removedOut) const {
     const auto parts = splitLink(link);
-    if (!parts) return unchanged;
-    const std::string scheme = lowercased(parts->scheme);
-    if (scheme != "http" && scheme != "https") return unchanged;
+    if (!parts || !parts->hasQuery) return false;
+    if (!equalsIgnoringAsciiCase(parts->scheme, "http") && !equalsIgnoringAsciiCase(parts->scheme, "https"))
+        return false;
 
-    const std::string host = normalisedHost(parts->host);
+    LowerKey lowerHost;
+    const std::string_view host = trimmedDots(lowerHost.of(trimmedKeyText(parts->host)));
     if (!host.empty()) {
-        for (const auto& ignored : configuration_.ignoredHosts)
-            if (!ignored.empty() && hostMatches(host, ignored)) return unchanged;
+        for (const std::string_view ignored : rules_->ignoredHosts)
+            if (hostMatches(host, ignored)) return false;
     }
-    if (!parts->hasQuery) return unchanged;
 
     // One pass decides every parameter; duplicates are looked for only in a
     // link that loses something, since an unchanged link is returned as it was.
-    struct Parameter {
-        std::string_view raw;
-        std::string name;
-        std::optional<std::string> value;
-        bool removed;
-    };
-    std::vector<Parameter> parameters;
-    std::vector<RemovedQueryItem> removed;
     const std::string_view query = link.substr(parts->queryBegin, parts->queryEnd - parts->queryBegin);
+    auto& parameters = scratch_->parameters;
+    auto& decodedBytes = scratch_->decoded;
+    parameters.clear();
+    decodedBytes.clear();
+    decodedBytes.reserve(query.size());  // decoding never lengthens, so this never moves
+    const auto decode = [&](std::string_view raw) -> std::string_view {
+        if (raw.find('%') == std::string_view::npos) return raw;
+        const std::size_t start = decodedBytes.size();
+        decodedBytes += percentDecode(raw);
+        return std::string_view(decodedBytes).substr(start);
+    };
+    std::size_t removedCount = 0;
+    // One scan splits the query at "&" and notes each piece's first "=" and
+    // whether it holds a "%" to decode.
     for (std::size_t start = 0; start <= query.size();) {
-        const std::size_t end = std::min(query.find('&', start), query.size());
+        std::size_t end = start;
+        std::size_t equals = std::string_view::npos;
+        bool escaped = false;
+        while (end < query.size()) {
+            while (end < query.size() && !kQueryStops[static_cast<unsigned char>(query[end])]) ++end;
+            if (end == query.size() || query[end] == '&') break;
+            if (query[end] == '=' && equals == std::string_view::npos) equals = end - start;
+            escaped |= query[end] == '%';
+            ++end;
+        }
         const std::string_view raw = query.substr(start, end - start);
         start = end + 1;
         if (raw.empty()) continue;  // "a=1&&b=2": an empty piece carries no parameter
-        const std::size_t equals = raw.find('=');
-        Parameter parameter{raw, percentDecode(raw.substr(0, equals)), std::nullopt, false};
-        if (equals != std::string_view::npos) parameter.value = percentDecode(raw.substr(equals + 1));
+        const auto piece = [&](std::string_view text) { return escaped ? decode(text) : text; };
+        auto& parameter = parameters.emplace_back(Scratch::Parameter{raw, piece(raw.substr(0, equals)), std::nullopt, false});
+        if (equals != std::string_view::npos) parameter.value = piece(raw.substr(equals + 1));
         parameter.removed = shouldRemove(parameter.name, parameter.value, host);
-        if (parameter.removed) removed.push_back({parameter.name, parameter.value});
-        parameters.push_back(std::move(parameter));
+        if (parameter.removed) {
+            ++removedCount;
+            removedOut.push_back({std::string(parameter.name),
+                                  parameter.value ? std::optional<std::string>(*parameter.value) : std::nullopt});
+        }
     }
-    if (removed.empty()) return unchanged;
+    if (removedCount == 0) return false;
 
-    std::string cleaned(link.substr(0, parts->queryBegin - 1));
+    out.append(before);
+    out.append(link.substr(0, parts->queryBegin - 1));
+    // The same name in any case with the same value (absent counts as empty) is
+    // a duplicate: compared pairwise in short queries, hashed in long ones.
+    const std::size_t kept = parameters.size() - removedCount;
     std::unordered_set<std::string> seen;
+    auto& keptSoFar = scratch_->kept;
+    keptSoFar.clear();
     bool first = true;
     for (const auto& parameter : parameters) {
         if (parameter.removed) continue;
-        std::string key = lowercased(parameter.name);
-        key += '=';
-        if (parameter.value) key += *parameter.value;
-        if (!seen.insert(std::move(key)).second) continue;
-        cleaned += first ? '?' : '&';
-        cleaned += parameter.raw;
+        const std::string_view value = parameter.value.value_or(std::string_view());
+        bool duplicate;
+        if (kept <= 16) {
+            duplicate = std::any_of(keptSoFar.begin(), keptSoFar.end(), [&](const Scratch::Parameter* other) {
+                return other->value.value_or(std::string_view()) == value && equalIgnoringCase(other->name, parameter.name);
+            });
+            if (!duplicate) keptSoFar.push_back(&parameter);
+        } else {
+            std::string key = lowercased(parameter.name);
+            key += '=';
+            key += value;
+            duplicate = !seen.insert(std::move(key)).second;
+        }
+        if (duplicate) continue;
+        out += first ? '?' : '&';
+        out.append(parameter.raw);
         first = false;
     }
-    cleaned += link.substr(parts->queryEnd);
-    return CleanedLink{std::move(cleaned), std::move(removed)};
+    out.append(link.substr(parts->queryEnd));
+    return true;
 }
 
 LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
@@ -247,24 +466,20 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
         result.cleanedText = result.originalText;
         return result;
     }
-    std::string cleaned;
+    std::string& cleaned = result.cleanedText;
     std::size_t copied = 0;  // bytes of `text` already carried into `cleaned`
+    bool changed = false;
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        auto changed = cleanedIfChanged(url);
-        if (!changed) return;
-        auto& [cleanedLink, items] = *changed;
-        if (cleaned.empty()) cleaned.reserve(text.size());
-        cleaned.append(text.substr(copied, offset - copied));
-        cleaned.append(cleanedLink);
-        copied = offset + length;
-        std::move(items.begin(), items.end(), std::back_inserter(result.removedItems));
+        if (!changed) cleaned.reserve(text.size());
+        if (cleanInto(url, text.substr(copied, offset - copied), cleaned, result.removedItems)) {
+            copied = offset + length;
+            changed = true;
+        }
     });
-    if (copied == 0 && result.removedItems.empty()) {
-        result.cleanedText = result.originalText;
-    } else {
+    if (changed)
         cleaned.append(text.substr(copied));
-        result.cleanedText = std::move(cleaned);
-    }
+    else
+        cleaned = result.originalText;
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,21 +76,30 @@ using CleanedLink = std::pair<std::string, std::vector<RemovedQueryItem>>;
 class LinkCleaner {
 public:
     explicit LinkCleaner(LinkCleanerConfiguration configuration);
+    LinkCleaner(const LinkCleaner& other);
+    LinkCleaner& operator=(const LinkCleaner& other);
+    ~LinkCleaner();
 
     // Cleans every web link in the text; bytes outside replaced links stay as they are.
     LinkCleaningResult clean(std::string_view text) const;
     // Cleans one absolute link; returns it unchanged (and no items) when nothing is removed.
     CleanedLink clean(Url url) const;
 
-    const LinkCleanerConfiguration& configuration() const { return configuration_; }
+    const LinkCleanerConfiguration& configuration() const;
     const std::optional<LinkDetector>& detector() const { return detector_; }
 
-private:
-    // The cleaned link and its removed items, or nothing when the link stays as it is.
-    std::optional<CleanedLink> cleanedIfChanged(std::string_view link) const;
-    bool shouldRemove(std::string_view name, const std::optional<std::string>& value, std::string_view host) const;
+    struct Rules;    // the configuration with hashed look-ups over it; shared by copies
+    struct Scratch;  // working memory of one cleaner
 
-    LinkCleanerConfiguration configuration_;
+private:
+    // When the link loses a parameter: appends `before` and the cleaned link to
+    // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
+    bool cleanInto(std::string_view link, std::string_view before, std::string& out,
+                   std::vector<RemovedQueryItem>& removed) const;
+    bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
+
+    std::shared_ptr<const Rules> rules_;
+    std::shared_ptr<Scratch> scratch_;
     std::optional<LinkDetector> detector_;
 };
 

@@ -41,6 +41,17 @@ constexpr std::array<std::uint8_t, 128> makeAsciiTable() {
 }
 constexpr auto kAscii = makeAsciiTable();
 
+// Bytes the body scan must look at: those that end links, brackets, and every
+// byte of a multi-byte character.
+constexpr std::array<bool, 256> makeBodyStops() {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = c >= 0x80 || (c < 0x80 && (kAscii[c] & kEnds)) || c == '(' || c == ')' || c == '[' || c == ']' ||
+               c == '{' || c == '}';
+    return t;
+}
+constexpr auto kBodyStops = makeBodyStops();
+
 inline std::uint8_t asciiClass(unsigned char c) { return c < 0x80 ? kAscii[c] : 0; }
 inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -110,25 +121,19 @@ private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
 
-    // The next ':', '.' or '@' at or after `from`, eight bytes at a time.
-    std::size_t nextTrigger(std::size_t from) const {
-        const std::size_t size = text_.size();
-        const char* data = text_.data();
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        constexpr std::uint64_t highs = 0x8080808080808080ULL;
-        const auto hasByte = [](std::uint64_t word, std::uint64_t pattern) {
-            const std::uint64_t x = word ^ pattern;
-            return (x - ones) & ~x & highs;
-        };
-        std::size_t i = from;
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if (hasByte(word, ones * ':') | hasByte(word, ones * '.') | hasByte(word, ones * '@')) break;
+    // The next ':', '.' or '@' at or after `from`. Each of the three is looked
+    // up with memchr, which is fast on long stretches, and remembered until
+    // the scan passes it.
+    std::size_t nextTrigger(std::size_t from) {
+        std::size_t nearest = text_.size();
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (next_[k] == kUnknown || next_[k] < from) {
+                const void* hit = std::memchr(text_.data() + from, kTriggers[k], text_.size() - from);
+                next_[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
+            }
+            nearest = std::min(nearest, next_[k]);
         }
-        for (; i < size; ++i)
-            if (asciiClass(byte(i)) & kTrigger) return i;
-        return size;
+        return nearest;
     }
 
     // A character at `at` and its class for link bodies: ends or not.
@@ -157,6 +162,9 @@ private:
         int parens = 0, squares = 0, braces = 0;
         std::size_t at = from;
         while (at < text_.size()) {
+            // Most characters of a link are plain ASCII that neither ends it nor nests.
+            while (at < text_.size() && !kBodyStops[byte(at)]) ++at;
+            if (at == text_.size()) break;
             std::size_t length;
             if (endsLinkAt(at, length)) break;
             const char c = text_[at];
@@ -351,8 +359,11 @@ private:
         return end;
     }
 
+    static constexpr char kTriggers[3] = {':', '.', '@'};
     std::string_view text_;
     const LinkDetector::MatchHandler& handler_;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
     std::size_t floor_ = 0;  // end of the last link found
     std::string scratch_;
 };

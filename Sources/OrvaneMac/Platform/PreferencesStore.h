@@ -53,6 +53,14 @@ private:
 // Linux: one JSON document, rewritten atomically (temporary file, then rename)
 // and synced on every change, mode 0600. A document that cannot be read is
 // moved aside with a timestamp and kept; the store then starts empty.
+//
+// The document is an object of tagged values, one tag per type:
+//   {"launch": {"bool": true}, "count": {"int": "9223372036854775807"},
+//    "ratio": {"double": 0.30000000000000004}, "name": {"string": "…"},
+//    "blob": {"bytes": "<base64>"}}
+// Integers are decimal strings, so every 64-bit value survives; doubles are
+// written in their shortest exact form ("nan", "inf", "-inf" and "-0" as
+// strings, which JSON numbers cannot hold).
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
     // The default location is QStandardPaths::AppConfigLocation/preferences.json.
@@ -70,13 +78,22 @@ public:
     // Where an unreadable document was moved at load, if one was.
     QString quarantinedPath() const { return quarantinedPath_; }
 
+    // The document for the given values, and the values of a document
+    // (nothing when it is not a well-formed document of this store).
+    static QByteArray encode(const std::map<QString, PreferenceValue>& values);
+    static std::optional<std::map<QString, PreferenceValue>> decode(const QByteArray& document);
+
 private:
+    void load();
     bool save();
 
     QString path_;
     std::map<QString, PreferenceValue> values_;
     bool lastWriteSucceeded_ = true;
     QString quarantinedPath_;
+    // Set when a file exists that could be neither read nor moved aside:
+    // writing would destroy it, so nothing is written.
+    bool fileIsProtected_ = false;
 };
 
 }  // namespace orvane

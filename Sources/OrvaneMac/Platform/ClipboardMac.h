@@ -1,0 +1,19 @@
+// macOS: the general pasteboard. Its change counter moves on every change by
+// any program, so the application polls it instead of waiting for Qt's signal,
+// which macOS gives only for the application's own writes. Built on Apple only.
+#pragma once
+
+#include "Clipboard.h"
+
+namespace orvane {
+
+class MacClipboard : public Clipboard {
+public:
+    std::int64_t changeCount() const override;
+    std::optional<QString> plainText() const override;
+    bool isConcealed() const override;
+    void clearContents() override;
+    void setPlainText(const QString& text) override;
+};
+
+}  // namespace orvane

@@ -1,0 +1,96 @@
+// The Qt clipboard behind the Clipboard interface, on the platform the tests
+// run on (offscreen unless a display is given).
+#include "Clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+namespace {
+
+void copyFromOtherProgram(QMimeData* contents) { QGuiApplication::clipboard()->setMimeData(contents, QClipboard::Clipboard); }
+
+TEST(QtClipboard, OwnWriteMovesTheCounterAtOnce) {
+    QtClipboard clipboard;
+    QSignalSpy changed(&clipboard, &QtClipboard::changed);
+    const std::int64_t before = clipboard.changeCount();
+
+    clipboard.setPlainText(QStringLiteral("https://example.com/?utm_source=x"));
+    EXPECT_GT(clipboard.changeCount(), before);
+    EXPECT_EQ(changed.count(), clipboard.changeCount() - before);
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("https://example.com/?utm_source=x"));
+
+    // Reading changes nothing.
+    const std::int64_t afterWrite = clipboard.changeCount();
+    (void)clipboard.plainText();
+    (void)clipboard.isConcealed();
+    EXPECT_EQ(clipboard.changeCount(), afterWrite);
+
+    clipboard.writeOwnText(QStringLiteral("https://example.com/"));
+    EXPECT_GT(clipboard.changeCount(), afterWrite);
+    EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("https://example.com/"));
+}
+
+TEST(QtClipboard, CountsChangesByOthersAndClearing) {
+    QtClipboard clipboard;
+    QSignalSpy changed(&clipboard, &QtClipboard::changed);
+    const std::int64_t before = clipboard.changeCount();
+    auto* contents = new QMimeData;
+    contents->setText(QStringLiteral("copied elsewhere"));
+    copyFromOtherProgram(contents);
+    EXPECT_EQ(clipboard.changeCount(), before + 1);
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("copied elsewhere"));
+
+    clipboard.clearContents();
+    EXPECT_EQ(clipboard.changeCount(), before + 2);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(clipboard.plainText().has_value());
+}
+
+TEST(QtClipboard, NoTextWhenTheClipboardHoldsNone) {
+    QtClipboard clipboard;
+    QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32), QClipboard::Clipboard);
+    EXPECT_FALSE(clipboard.plainText().has_value());
+
+    auto* html = new QMimeData;
+    html->setHtml(QStringLiteral("<b>bold</b>"));
+    copyFromOtherProgram(html);
+    EXPECT_FALSE(clipboard.plainText().has_value()) << "only plain text counts";
+}
+
+TEST(QtClipboard, PasswordManagerHintMarksTheContentsSecret) {
+    struct Case {
+        const char* name;
+        const char* format;  // nullptr: no hint at all
+        QByteArray value;
+        bool concealed;
+    };
+    const Case cases[] = {
+        {"no hint", nullptr, {}, false},
+        {"hint as written by password managers", "x-kde-passwordManagerHint", "secret", true},
+        {"hint with an application/ prefix", "application/x-kde-passwordManagerHint", "secret", true},
+        {"hint with a trailing line break", "x-kde-passwordManagerHint", "secret\n", true},
+        {"hint that says otherwise", "x-kde-passwordManagerHint", "public", false},
+        {"empty hint", "x-kde-passwordManagerHint", "", false},
+    };
+    QtClipboard clipboard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* contents = new QMimeData;
+        contents->setText(QStringLiteral("hunter2"));
+        if (c.format) contents->setData(QString::fromLatin1(c.format), c.value);
+        copyFromOtherProgram(contents);
+        EXPECT_EQ(clipboard.isConcealed(), c.concealed);
+        EXPECT_EQ(clipboard.plainText(), QStringLiteral("hunter2"));
+    }
+    clipboard.writeOwnText(QStringLiteral("mine"));
+    EXPECT_FALSE(clipboard.isConcealed()) << "the application's own write drops the hint";
+}
+
+}  // namespace
