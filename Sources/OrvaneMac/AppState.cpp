@@ -1,0 +1,462 @@
+#include "AppState.h"
+
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+#include "TelemetryService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+const QString autoCleanEnabledKey = QStringLiteral("autoCleanEnabled");
+const QString launchAtLoginEnabledKey = QStringLiteral("launchAtLoginEnabled");
+const QString ignoredDomainsTextKey = QStringLiteral("ignoredDomainsText");
+const QString askBeforeCleaningEnabledKey = QStringLiteral("askBeforeCleaningEnabled");
+const QString telemetryEnabledKey = QStringLiteral("telemetryEnabled");
+const QString languageKey = QStringLiteral("language");
+const QString appThemeKey = QStringLiteral("appTheme");
+const QString totalCleanedKey = QStringLiteral("totalCleaned");
+const QString totalTrackersRemovedKey = QStringLiteral("totalTrackersRemoved");
+const QString cleanedTodayKey = QStringLiteral("cleanedToday");
+const QString todayKeyKey = QStringLiteral("todayKey");
+const QString historyEntriesKey = QStringLiteral("historyEntries");
+
+// 2001-01-01 00:00:00 UTC, the reference date of stored history times.
+constexpr qint64 referenceDateMSecsSinceEpoch = 978307200000LL;
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0085: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The lines of the ignore list, trimmed, without empty ones. A CR LF pair
+// yields an empty piece between its two breaks, which is dropped like any other.
+QStringList domainLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text.at(i))) continue;
+        const QString line = text.mid(start, i - start).trimmed();
+        if (!line.isEmpty()) lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
+std::optional<bool> storedBool(const PreferencesStore& store, const QString& key) {
+    const auto value = store.object(key);
+    if (value && std::holds_alternative<bool>(*value)) return std::get<bool>(*value);
+    return std::nullopt;
+}
+
+// An integer counter; a stored floating-point number counts by its whole part.
+qint64 storedInteger(const PreferencesStore& store, const QString& key) {
+    const auto value = store.object(key);
+    if (!value) return 0;
+    if (const auto* integer = std::get_if<std::int64_t>(&*value)) return *integer;
+    if (const auto* number = std::get_if<double>(&*value)) {
+        if (std::isfinite(*number) && std::abs(*number) < 9.0e18) return static_cast<qint64>(*number);
+    }
+    return 0;
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) >= 9.2e18) return std::nullopt;
+    return value.toInteger();
+}
+
+std::optional<CleanHistoryEntry> entryFromJson(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue originalText = object.value(QStringLiteral("originalText"));
+    const QJsonValue cleanedText = object.value(QStringLiteral("cleanedText"));
+    const QJsonValue names = object.value(QStringLiteral("removedParameterNames"));
+    const QJsonValue cleanedAt = object.value(QStringLiteral("cleanedAt"));
+    const std::optional<qint64> removedCount = wholeNumber(object.value(QStringLiteral("removedCount")));
+    if (!id.isString() || !originalText.isString() || !cleanedText.isString() || !names.isArray() ||
+        !cleanedAt.isDouble() || !removedCount) {
+        return std::nullopt;
+    }
+
+    CleanHistoryEntry entry;
+    // Only the 36-character form, in either case.
+    const QString idText = id.toString();
+    entry.id = QUuid::fromString(idText);
+    if (idText.size() != 36 || entry.id.toString(QUuid::WithoutBraces) != idText.toLower()) return std::nullopt;
+
+    entry.originalText = originalText.toString();
+    entry.cleanedText = cleanedText.toString();
+    entry.removedCount = *removedCount;
+    for (const QJsonValue& name : names.toArray()) {
+        if (!name.isString()) return std::nullopt;
+        entry.removedParameterNames.append(name.toString());
+    }
+
+    // Milliseconds are the precision of QDateTime; beyond ±30 million years is not a date we wrote.
+    const double seconds = cleanedAt.toDouble();
+    if (!(std::abs(seconds) < 1.0e15)) return std::nullopt;
+    entry.cleanedAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecsSinceEpoch + std::llround(seconds * 1000.0),
+                                                     QTimeZone::utc());
+    return entry;
+}
+
+}  // namespace
+
+std::string toEngineText(const QString& text) { return text.toStdString(); }
+
+QString fromEngineText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString rawValue(AppTab tab) {
+    switch (tab) {
+    case AppTab::general: return QStringLiteral("general");
+    case AppTab::cleaning: return QStringLiteral("cleaning");
+    case AppTab::history: return QStringLiteral("history");
+    }
+    return {};
+}
+
+std::optional<AppTab> appTabFromRawValue(const QString& raw) {
+    for (AppTab tab : allAppTabs()) {
+        if (rawValue(tab) == raw) return tab;
+    }
+    return std::nullopt;
+}
+
+QList<AppTab> allAppTabs() { return {AppTab::general, AppTab::cleaning, AppTab::history}; }
+
+QString displayName(AppTab tab, const LocalizedStrings& strings) {
+    switch (tab) {
+    case AppTab::general: return strings.choose(QStringLiteral("General"), QStringLiteral("Allgemein"));
+    case AppTab::cleaning: return strings.choose(QStringLiteral("Cleaning"), QStringLiteral("Bereinigung"));
+    case AppTab::history: return strings.choose(QStringLiteral("History"), QStringLiteral("Verlauf"));
+    }
+    return {};
+}
+
+QString rawValue(OrvaneTheme theme) {
+    switch (theme) {
+    case OrvaneTheme::aurora: return QStringLiteral("aurora");
+    case OrvaneTheme::ocean: return QStringLiteral("ocean");
+    case OrvaneTheme::light: return QStringLiteral("light");
+    case OrvaneTheme::graphite: return QStringLiteral("graphite");
+    }
+    return {};
+}
+
+std::optional<OrvaneTheme> orvaneThemeFromRawValue(const QString& raw) {
+    for (OrvaneTheme theme : allOrvaneThemes()) {
+        if (rawValue(theme) == raw) return theme;
+    }
+    return std::nullopt;
+}
+
+QList<OrvaneTheme> allOrvaneThemes() {
+    return {OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::light, OrvaneTheme::graphite};
+}
+
+QString displayName(OrvaneTheme theme, const LocalizedStrings& strings) {
+    switch (theme) {
+    case OrvaneTheme::aurora: return strings.choose(QStringLiteral("Aurora"), QStringLiteral("Aurora"));
+    case OrvaneTheme::ocean: return strings.choose(QStringLiteral("Ocean"), QStringLiteral("Ocean"));
+    case OrvaneTheme::light: return strings.choose(QStringLiteral("Light"), QStringLiteral("Hell"));
+    case OrvaneTheme::graphite: return strings.choose(QStringLiteral("Graphite"), QStringLiteral("Graphit"));
+    }
+    return {};
+}
+
+CleanHistoryEntry CleanHistoryEntry::fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt) {
+    CleanHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.originalText = fromEngineText(result.originalText);
+    entry.cleanedText = fromEngineText(result.cleanedText);
+    entry.removedCount = static_cast<qint64>(result.removedItems.size());
+    for (const RemovedQueryItem& item : result.removedItems) entry.removedParameterNames.append(fromEngineText(item.name));
+    entry.cleanedAt = cleanedAt;
+    return entry;
+}
+
+QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries) {
+    QJsonArray array;
+    for (const CleanHistoryEntry& entry : entries) {
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces).toUpper());
+        object.insert(QStringLiteral("originalText"), entry.originalText);
+        object.insert(QStringLiteral("cleanedText"), entry.cleanedText);
+        object.insert(QStringLiteral("removedCount"), entry.removedCount);
+        object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
+        object.insert(QStringLiteral("cleanedAt"),
+                      static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0);
+        array.append(object);
+    }
+    QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    // Outside strings compact JSON has no "/", so every one of them is inside a string.
+    json.replace("/", "\\/");
+    return json;
+}
+
+std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+    QList<CleanHistoryEntry> entries;
+    for (const QJsonValue& value : document.array()) {
+        std::optional<CleanHistoryEntry> entry = entryFromJson(value);
+        if (!entry) return std::nullopt;
+        entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+QString dayKey(const QDateTime& moment, const QTimeZone& zone) {
+    const QDate date = moment.toTimeZone(zone).date();
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+AppState::AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+                   TelemetryService* telemetry, QObject* parent)
+    : AppState(store, clock, clipboard, loginItems, telemetry, std::optional<QLocale>(), parent) {}
+
+AppState::AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+                   TelemetryService* telemetry, const QLocale& systemLocale, QObject* parent)
+    : AppState(store, clock, clipboard, loginItems, telemetry, std::optional<QLocale>(systemLocale), parent) {}
+
+AppState::AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+                   TelemetryService* telemetry, std::optional<QLocale> systemLocale, QObject* parent)
+    : QObject(parent),
+      defaults_(store),
+      clock_(clock),
+      clipboard_(clipboard),
+      loginItems_(loginItems),
+      telemetry_(telemetry),
+      systemLocale_(std::move(systemLocale)) {
+    load();
+}
+
+void AppState::load() {
+    autoCleanEnabled_ = storedBool(defaults_, autoCleanEnabledKey).value_or(true);
+    launchAtLoginEnabled_ = storedBool(defaults_, launchAtLoginEnabledKey).value_or(false);
+    ignoredDomainsText_ = defaults_.stringValue(ignoredDomainsTextKey).value_or(QString());
+    askBeforeCleaningEnabled_ = storedBool(defaults_, askBeforeCleaningEnabledKey).value_or(false);
+    telemetryEnabled_ = storedBool(defaults_, telemetryEnabledKey).value_or(true);
+
+    const std::optional<QString> theme = defaults_.stringValue(appThemeKey);
+    appTheme_ = (theme ? orvaneThemeFromRawValue(*theme) : std::nullopt).value_or(OrvaneTheme::graphite);
+
+    const std::optional<QString> language = defaults_.stringValue(languageKey);
+    const std::optional<AppLanguage> storedLanguage = language ? appLanguageFromRawValue(*language) : std::nullopt;
+    language_ = storedLanguage ? *storedLanguage : defaultAppLanguage(systemLocale_.value_or(QLocale::system()));
+
+    totalCleaned_ = storedInteger(defaults_, totalCleanedKey);
+    totalTrackersRemoved_ = storedInteger(defaults_, totalTrackersRemovedKey);
+    cleanedToday_ = rolledOverDayCount();
+    readHistory();
+}
+
+qint64 AppState::rolledOverDayCount() {
+    const QString today = dayKey(clock_.now(), clock_.timeZone());
+    if (defaults_.stringValue(todayKeyKey) == today) return storedInteger(defaults_, cleanedTodayKey);
+    defaults_.setString(todayKeyKey, today);
+    defaults_.setInteger(cleanedTodayKey, 0);
+    return 0;
+}
+
+void AppState::readHistory() {
+    const std::optional<QByteArray> data = defaults_.dataValue(historyEntriesKey);
+    historyEntries_ = data ? decodeHistory(*data).value_or(QList<CleanHistoryEntry>()) : QList<CleanHistoryEntry>();
+}
+
+void AppState::saveHistory() { defaults_.setData(historyEntriesKey, encodeHistory(historyEntries_)); }
+
+LocalizedStrings AppState::strings() const {
+    return LocalizedStrings(language_, systemLocale_.value_or(QLocale::system()));
+}
+
+QSet<QString> AppState::ignoredHosts() const {
+    QSet<QString> hosts;
+    for (const QString& line : domainLines(ignoredDomainsText_)) hosts.insert(line.toLower());
+    return hosts;
+}
+
+LinkCleanerConfiguration AppState::cleanerConfiguration() const {
+    StringSet hosts;
+    for (const QString& host : ignoredHosts()) hosts.insert(toEngineText(host));
+    return LinkCleanerConfiguration::withDefaults(hosts);
+}
+
+void AppState::track(TelemetryEventName event) {
+    if (telemetry_) telemetry_->track(event, *this);
+}
+
+void AppState::setLastError(std::optional<QString> message) {
+    lastError_ = std::move(message);
+    emit lastErrorChanged();
+}
+
+void AppState::setActiveAppTab(AppTab tab) {
+    activeAppTab_ = tab;
+    emit activeAppTabChanged();
+}
+
+void AppState::setAutoCleanEnabled(bool enabled) {
+    const bool old = autoCleanEnabled_;
+    autoCleanEnabled_ = enabled;
+    defaults_.setBool(autoCleanEnabledKey, enabled);
+    emit autoCleanEnabledChanged();
+    if (enabled != old) track(enabled ? TelemetryEventName::cleaningEnabled : TelemetryEventName::cleaningDisabled);
+}
+
+void AppState::setLaunchAtLoginEnabled(bool enabled) {
+    launchAtLoginEnabled_ = enabled;
+    defaults_.setBool(launchAtLoginEnabledKey, enabled);
+    emit launchAtLoginEnabledChanged();
+    applyLaunchAtLogin();
+}
+
+void AppState::applyLaunchAtLogin() {
+    const LocalizedStrings text = strings();
+    if (!loginItems_.isInstalledApplication()) {
+        setLastError(text.choose(QStringLiteral("Start at Login works in the bundled app build."),
+                                 QStringLiteral("Beim Login starten funktioniert im gebündelten App-Build.")));
+        return;
+    }
+    const bool succeeded = launchAtLoginEnabled_ ? loginItems_.registerApp() : loginItems_.unregisterApp();
+    if (succeeded) {
+        setLastError(std::nullopt);
+    } else {
+        // The toggle keeps the user's choice; only the message tells of the failure.
+        setLastError(text.choose(QStringLiteral("Start at Login could not be updated in this build."),
+                                 QStringLiteral("Login-Start konnte in diesem Build nicht aktualisiert werden.")));
+    }
+}
+
+void AppState::setIgnoredDomainsText(const QString& text) {
+    const qsizetype oldCount = domainLines(ignoredDomainsText_).size();
+    ignoredDomainsText_ = text;
+    defaults_.setString(ignoredDomainsTextKey, text);
+    emit ignoredDomainsTextChanged();
+    const qsizetype newCount = domainLines(text).size();
+    if (newCount > oldCount) track(TelemetryEventName::ignoredDomainAdded);
+    if (newCount < oldCount) track(TelemetryEventName::ignoredDomainRemoved);
+}
+
+void AppState::setAskBeforeCleaningEnabled(bool enabled) {
+    askBeforeCleaningEnabled_ = enabled;
+    defaults_.setBool(askBeforeCleaningEnabledKey, enabled);
+    emit askBeforeCleaningEnabledChanged();
+}
+
+void AppState::setTelemetryEnabled(bool enabled) {
+    telemetryEnabled_ = enabled;
+    defaults_.setBool(telemetryEnabledKey, enabled);
+    emit telemetryEnabledChanged();
+}
+
+void AppState::setLanguage(AppLanguage language) {
+    const AppLanguage old = language_;
+    language_ = language;
+    defaults_.setString(languageKey, rawValue(language));
+    emit languageChanged();
+    if (language != old) track(TelemetryEventName::languageChanged);
+}
+
+void AppState::setAppTheme(OrvaneTheme theme) {
+    const OrvaneTheme old = appTheme_;
+    appTheme_ = theme;
+    defaults_.setString(appThemeKey, rawValue(theme));
+    emit appThemeChanged();
+    if (theme != old) track(TelemetryEventName::themeChanged);
+}
+
+void AppState::record(const LinkCleaningResult& result) {
+    const QDateTime now = clock_.now();
+    const auto removed = static_cast<qint64>(result.removedItems.size());
+
+    lastResult_ = result;
+    lastCleanedAt_ = now;
+    lastError_.reset();
+    totalCleaned_ += 1;
+    totalTrackersRemoved_ += removed;
+    // The stored count is the base, so the first cleaning of a new day counts 1.
+    cleanedToday_ = rolledOverDayCount() + 1;
+    defaults_.setInteger(totalCleanedKey, totalCleaned_);
+    defaults_.setInteger(totalTrackersRemovedKey, totalTrackersRemoved_);
+    defaults_.setString(todayKeyKey, dayKey(now, clock_.timeZone()));
+    defaults_.setInteger(cleanedTodayKey, cleanedToday_);
+
+    historyEntries_.prepend(CleanHistoryEntry::fromResult(result, now));
+    if (historyEntries_.size() > historyLimit) historyEntries_.resize(historyLimit);
+    saveHistory();
+
+    lastOriginalClipboardValue_ = fromEngineText(result.originalText);
+    lastCleanedClipboardValue_ = fromEngineText(result.cleanedText);
+
+    // Observers see the whole cleaning in place, whichever signal they follow.
+    emit lastResultChanged();
+    emit lastCleanedAtChanged();
+    emit lastErrorChanged();
+    emit totalCleanedChanged();
+    emit totalTrackersRemovedChanged();
+    emit cleanedTodayChanged();
+    emit historyEntriesChanged();
+
+    if (telemetry_) {
+        telemetry_->track(TelemetryEventName::linkCleaned, *this,
+                          {{QStringLiteral("removed_parameter_count_bucket"),
+                            TelemetryService::removedParameterCountBucket(removed)}});
+    }
+}
+
+void AppState::copyCleanedLink(const CleanHistoryEntry& entry) {
+    clipboard_.writeOwnText(entry.cleanedText);
+    setLastError(std::nullopt);
+}
+
+void AppState::restoreOriginalLink(const CleanHistoryEntry& entry) {
+    clipboard_.writeOwnText(entry.originalText);
+    setLastError(std::nullopt);
+}
+
+void AppState::addIgnoredHostFromLastResult() {
+    if (!lastResult_) return;
+
+    std::optional<QString> host;
+    for (const LinkMatch& match : LinkDetector().matches(lastResult_->cleanedText)) {
+        const std::optional<LinkParts> parts = splitLink(match.url);
+        if (!parts || parts->host.empty()) continue;  // a mail link has no host
+        host = fromEngineText(parts->host).toLower();
+        break;
+    }
+    if (!host || host->isEmpty()) return;
+    if (ignoredHosts().contains(*host)) return;
+
+    // The separator depends on the trimmed text; the host goes after the text as it stands.
+    const QString separator = ignoredDomainsText_.trimmed().isEmpty() ? QString() : QStringLiteral("\n");
+    setIgnoredDomainsText(ignoredDomainsText_ + separator + *host);
+}
+
+void AppState::clearHistory() {
+    historyEntries_.clear();
+    defaults_.removeObject(historyEntriesKey);
+    emit historyEntriesChanged();
+}
+
+}  // namespace orvane

@@ -1,0 +1,209 @@
+// The application model: every setting the user can change, the counters and
+// the history of cleanings, the last result and the last error message. Each
+// published property is a Q_PROPERTY whose NOTIFY signal fires after the new
+// value is in place. Every write of a setting is stored at once.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QUuid>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OrvaneCore/LinkCleaner.h"
+#include "LocalizedStrings.h"
+
+namespace orvane {
+
+class PreferencesStore;
+class Clock;
+class Clipboard;
+class LoginItems;
+class TelemetryService;
+enum class TelemetryEventName;
+
+// The engine works in UTF-8; the application converts here and nowhere else.
+std::string toEngineText(const QString& text);
+QString fromEngineText(std::string_view text);
+
+// The tabs of the settings window, in their order. Not stored.
+enum class AppTab { general, cleaning, history };
+QString rawValue(AppTab tab);
+std::optional<AppTab> appTabFromRawValue(const QString& raw);
+QList<AppTab> allAppTabs();
+QString displayName(AppTab tab, const LocalizedStrings& strings);
+
+// The colour themes, in the order the settings view lists them.
+enum class OrvaneTheme { aurora, ocean, light, graphite };
+QString rawValue(OrvaneTheme theme);
+// Only the four raw values, compared exactly.
+std::optional<OrvaneTheme> orvaneThemeFromRawValue(const QString& raw);
+QList<OrvaneTheme> allOrvaneThemes();
+QString displayName(OrvaneTheme theme, const LocalizedStrings& strings);
+
+// One cleaning that reached the clipboard. Never changed after creation.
+struct CleanHistoryEntry {
+    QUuid id;
+    QString originalText;   // the whole copied text
+    QString cleanedText;    // the whole text written back
+    qint64 removedCount = 0;
+    QStringList removedParameterNames;  // text order, duplicates kept
+    QDateTime cleanedAt;
+
+    // A fresh random id; count and names from the removed items.
+    static CleanHistoryEntry fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt);
+
+    friend bool operator==(const CleanHistoryEntry&, const CleanHistoryEntry&) = default;
+};
+
+// The stored history: a compact UTF-8 JSON array, newest first, every "/"
+// written as "\/", ids in upper case, dates as seconds since 2001-01-01 UTC.
+QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries);
+// All or nothing: nothing when any part of the document does not decode.
+std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data);
+
+// The calendar date of `moment` in `zone`, as "yyyy-MM-dd".
+QString dayKey(const QDateTime& moment, const QTimeZone& zone);
+
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(orvane::AppTab activeAppTab READ activeAppTab WRITE setActiveAppTab NOTIFY activeAppTabChanged)
+    Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
+    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled NOTIFY launchAtLoginEnabledChanged)
+    Q_PROPERTY(QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
+    Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled NOTIFY askBeforeCleaningEnabledChanged)
+    Q_PROPERTY(bool telemetryEnabled READ telemetryEnabled WRITE setTelemetryEnabled NOTIFY telemetryEnabledChanged)
+    Q_PROPERTY(orvane::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(orvane::OrvaneTheme appTheme READ appTheme WRITE setAppTheme NOTIFY appThemeChanged)
+    Q_PROPERTY(qint64 totalCleaned READ totalCleaned NOTIFY totalCleanedChanged)
+    Q_PROPERTY(qint64 totalTrackersRemoved READ totalTrackersRemoved NOTIFY totalTrackersRemovedChanged)
+    Q_PROPERTY(qint64 cleanedToday READ cleanedToday NOTIFY cleanedTodayChanged)
+    Q_PROPERTY(std::optional<orvane::LinkCleaningResult> lastResult READ lastResult NOTIFY lastResultChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastCleanedAt READ lastCleanedAt NOTIFY lastCleanedAtChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QList<orvane::CleanHistoryEntry> historyEntries READ historyEntries NOTIFY historyEntriesChanged)
+
+public:
+    static constexpr int historyLimit = 30;
+
+    // Loads every stored value; loading stores nothing and runs no write
+    // effects. `telemetry` may be null: then no event is tracked. The clock
+    // gives the current time and the time zone of the day key.
+    AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+             TelemetryService* telemetry, QObject* parent = nullptr);
+    // The same with a fixed system locale, which then decides the language of
+    // a first start and of the `system` setting.
+    AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+             TelemetryService* telemetry, const QLocale& systemLocale, QObject* parent = nullptr);
+
+    AppTab activeAppTab() const { return activeAppTab_; }
+    bool autoCleanEnabled() const { return autoCleanEnabled_; }
+    bool launchAtLoginEnabled() const { return launchAtLoginEnabled_; }
+    QString ignoredDomainsText() const { return ignoredDomainsText_; }
+    bool askBeforeCleaningEnabled() const { return askBeforeCleaningEnabled_; }
+    bool telemetryEnabled() const { return telemetryEnabled_; }
+    AppLanguage language() const { return language_; }
+    OrvaneTheme appTheme() const { return appTheme_; }
+    qint64 totalCleaned() const { return totalCleaned_; }
+    qint64 totalTrackersRemoved() const { return totalTrackersRemoved_; }
+    qint64 cleanedToday() const { return cleanedToday_; }
+    const std::optional<LinkCleaningResult>& lastResult() const { return lastResult_; }
+    std::optional<QDateTime> lastCleanedAt() const { return lastCleanedAt_; }
+    std::optional<QString> lastError() const { return lastError_; }
+    const QList<CleanHistoryEntry>& historyEntries() const { return historyEntries_; }
+
+    void setActiveAppTab(AppTab tab);
+    // Each write of a setting stores it, even when unchanged, then runs its effect.
+    void setAutoCleanEnabled(bool enabled);
+    void setLaunchAtLoginEnabled(bool enabled);
+    void setIgnoredDomainsText(const QString& text);
+    void setAskBeforeCleaningEnabled(bool enabled);
+    void setTelemetryEnabled(bool enabled);
+    void setLanguage(AppLanguage language);
+    void setAppTheme(OrvaneTheme theme);
+
+    // The ignore list as the cleaner uses it: one host per line, trimmed, lower-cased.
+    QSet<QString> ignoredHosts() const;
+    // The cleaner's configuration: the ignored hosts and the default tables.
+    LinkCleanerConfiguration cleanerConfiguration() const;
+    // The chooser for the language in force.
+    LocalizedStrings strings() const;
+
+    // Records one cleaning that has been written to the clipboard.
+    void record(const LinkCleaningResult& result);
+    // Put one text of a history entry back on the clipboard (as the application's own write).
+    void copyCleanedLink(const CleanHistoryEntry& entry);
+    void restoreOriginalLink(const CleanHistoryEntry& entry);
+    // Appends the host of the first link of the last cleaned text to the ignore list.
+    void addIgnoredHostFromLastResult();
+    // Empties the history and removes it from the store.
+    void clearHistory();
+
+    // The texts of the last recorded cleaning, for the clipboard monitor.
+    std::optional<QString> lastOriginalClipboardValue() const { return lastOriginalClipboardValue_; }
+    std::optional<QString> lastCleanedClipboardValue() const { return lastCleanedClipboardValue_; }
+
+signals:
+    void activeAppTabChanged();
+    void autoCleanEnabledChanged();
+    void launchAtLoginEnabledChanged();
+    void ignoredDomainsTextChanged();
+    void askBeforeCleaningEnabledChanged();
+    void telemetryEnabledChanged();
+    void languageChanged();
+    void appThemeChanged();
+    void totalCleanedChanged();
+    void totalTrackersRemovedChanged();
+    void cleanedTodayChanged();
+    void lastResultChanged();
+    void lastCleanedAtChanged();
+    void lastErrorChanged();
+    void historyEntriesChanged();
+
+private:
+    AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
+             TelemetryService* telemetry, std::optional<QLocale> systemLocale, QObject* parent);
+    void load();
+    // Today's count: the stored one when "todayKey" is today, else 0 after
+    // storing today's key and 0.
+    qint64 rolledOverDayCount();
+    void saveHistory();
+    void readHistory();
+    void applyLaunchAtLogin();
+    void setLastError(std::optional<QString> message);
+    void track(TelemetryEventName event);
+
+    PreferencesStore& defaults_;
+    Clock& clock_;
+    Clipboard& clipboard_;
+    LoginItems& loginItems_;
+    TelemetryService* telemetry_;
+    std::optional<QLocale> systemLocale_;
+
+    AppTab activeAppTab_ = AppTab::general;
+    bool autoCleanEnabled_ = true;
+    bool launchAtLoginEnabled_ = false;
+    QString ignoredDomainsText_;
+    bool askBeforeCleaningEnabled_ = false;
+    bool telemetryEnabled_ = true;
+    AppLanguage language_ = AppLanguage::english;
+    OrvaneTheme appTheme_ = OrvaneTheme::graphite;
+    qint64 totalCleaned_ = 0;
+    qint64 totalTrackersRemoved_ = 0;
+    qint64 cleanedToday_ = 0;
+    std::optional<LinkCleaningResult> lastResult_;
+    std::optional<QDateTime> lastCleanedAt_;
+    std::optional<QString> lastError_;
+    QList<CleanHistoryEntry> historyEntries_;
+
+    std::optional<QString> lastOriginalClipboardValue_;
+    std::optional<QString> lastCleanedClipboardValue_;
+};
+
+}  // namespace orvane

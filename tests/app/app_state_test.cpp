@@ -1,0 +1,633 @@
+#include "AppState.h"
+
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+#include "TelemetryService.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+
+// Readable failure messages for Qt strings.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace orvane;
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+const QLocale englishUs(QLocale::English, QLocale::UnitedStates);
+const QLocale germanAustria(QLocale::German, QLocale::Austria);
+
+LinkCleaningResult cleaning(std::string original, std::string cleaned, std::vector<RemovedQueryItem> removed) {
+    return LinkCleaningResult{std::move(original), std::move(cleaned), std::move(removed)};
+}
+
+// The n-th of a series of distinct cleanings.
+LinkCleaningResult numberedCleaning(int n) {
+    const std::string link = "https://example.com/item/" + std::to_string(n);
+    return cleaning(link + "?utm_source=news", link, {{"utm_source", "news"}});
+}
+
+// The model over in-memory seams, in virtual time in Berlin, with a real
+// telemetry service (own store, loopback endpoint, never flushed) whose queue
+// shows what the model tracked.
+class AppStateTest : public ::testing::Test {
+protected:
+    MemoryPreferencesStore store;
+    VirtualScheduler scheduler{QDateTime(QDate(2026, 3, 14), QTime(9, 30), berlin), berlin};
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    MemoryPreferencesStore telemetryStore;
+    TelemetryService telemetry{telemetryStore, scheduler, scheduler,
+                               BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
+
+    std::unique_ptr<AppState> makeState(const QLocale& locale = englishUs) {
+        return std::make_unique<AppState>(store, scheduler, clipboard, loginItems, &telemetry, locale);
+    }
+
+    QStringList trackedEvents() const {
+        QStringList names;
+        for (const TelemetryEnvelope& event : telemetry.queuedEvents()) names << event.name;
+        return names;
+    }
+
+    std::optional<PreferenceValue> stored(const char* key) const { return store.object(QString::fromUtf8(key)); }
+};
+
+}  // namespace
+
+TEST_F(AppStateTest, FreshStoreGivesTheDefaultsAndStoresOnlyTheDayKey) {
+    const auto state = makeState();
+    EXPECT_EQ(state->activeAppTab(), AppTab::general);
+    EXPECT_TRUE(state->autoCleanEnabled());
+    EXPECT_FALSE(state->launchAtLoginEnabled());
+    EXPECT_EQ(state->ignoredDomainsText(), QString());
+    EXPECT_FALSE(state->askBeforeCleaningEnabled());
+    EXPECT_TRUE(state->telemetryEnabled());
+    EXPECT_EQ(state->language(), AppLanguage::english);
+    EXPECT_EQ(state->appTheme(), OrvaneTheme::graphite);
+    EXPECT_EQ(state->totalCleaned(), 0);
+    EXPECT_EQ(state->totalTrackersRemoved(), 0);
+    EXPECT_EQ(state->cleanedToday(), 0);
+    EXPECT_FALSE(state->lastResult());
+    EXPECT_FALSE(state->lastCleanedAt());
+    EXPECT_FALSE(state->lastError());
+    EXPECT_TRUE(state->historyEntries().isEmpty());
+    EXPECT_TRUE(state->ignoredHosts().isEmpty());
+
+    const std::map<QString, PreferenceValue> expected{{"todayKey", QStringLiteral("2026-03-14")},
+                                                      {"cleanedToday", std::int64_t{0}}};
+    EXPECT_EQ(store.values(), expected);
+    EXPECT_TRUE(trackedEvents().isEmpty());
+    EXPECT_EQ(loginItems.registerCalls + loginItems.unregisterCalls, 0);
+}
+
+TEST_F(AppStateTest, FirstStartTakesTheLanguageFromTheLocaleNeverSystem) {
+    EXPECT_EQ(makeState(germanAustria)->language(), AppLanguage::german);
+    EXPECT_EQ(makeState(QLocale(QLocale::French, QLocale::France))->language(), AppLanguage::english);
+    EXPECT_FALSE(stored("language"));
+}
+
+TEST_F(AppStateTest, LoadsStoredValues) {
+    store.setBool("autoCleanEnabled", false);
+    store.setBool("launchAtLoginEnabled", true);
+    store.setString("ignoredDomainsText", "Example.com\nnews.example");
+    store.setBool("askBeforeCleaningEnabled", true);
+    store.setBool("telemetryEnabled", false);
+    store.setString("language", "system");
+    store.setString("appTheme", "ocean");
+    store.setInteger("totalCleaned", 12);
+    store.setInteger("totalTrackersRemoved", 30);
+    store.setString("todayKey", "2026-03-14");
+    store.setInteger("cleanedToday", 4);
+    const auto before = store.values();
+
+    const auto state = makeState(germanAustria);
+    EXPECT_FALSE(state->autoCleanEnabled());
+    EXPECT_TRUE(state->launchAtLoginEnabled());
+    EXPECT_EQ(state->ignoredDomainsText(), QStringLiteral("Example.com\nnews.example"));
+    EXPECT_TRUE(state->askBeforeCleaningEnabled());
+    EXPECT_FALSE(state->telemetryEnabled());
+    EXPECT_EQ(state->language(), AppLanguage::system);
+    EXPECT_EQ(state->strings().choose("English", "Deutsch"), QStringLiteral("Deutsch"));
+    EXPECT_EQ(state->appTheme(), OrvaneTheme::ocean);
+    EXPECT_EQ(state->totalCleaned(), 12);
+    EXPECT_EQ(state->totalTrackersRemoved(), 30);
+    EXPECT_EQ(state->cleanedToday(), 4);
+    // Loading neither writes nor applies anything, start at login included.
+    EXPECT_EQ(store.values(), before);
+    EXPECT_EQ(loginItems.registerCalls + loginItems.unregisterCalls, 0);
+    EXPECT_FALSE(state->lastError());
+}
+
+TEST_F(AppStateTest, WronglyTypedOrUnknownValuesTakeTheirDefaultsWithoutBeingRewritten) {
+    store.setString("autoCleanEnabled", "false");
+    store.setInteger("launchAtLoginEnabled", 1);
+    store.setBool("ignoredDomainsText", true);
+    store.setString("askBeforeCleaningEnabled", "true");
+    store.setData("telemetryEnabled", QByteArray("\x00", 1));
+    store.setString("language", "French");
+    store.setString("appTheme", "sepia");
+    store.setString("totalCleaned", "12");
+    store.setBool("totalTrackersRemoved", true);
+    store.setData("historyEntries", QByteArray("[{\"id\":1}]"));
+    store.setString("todayKey", "2026-03-14");
+    store.setString("cleanedToday", "7");
+    const auto before = store.values();
+
+    const auto state = makeState(germanAustria);
+    EXPECT_TRUE(state->autoCleanEnabled());
+    EXPECT_FALSE(state->launchAtLoginEnabled());
+    EXPECT_EQ(state->ignoredDomainsText(), QString());
+    EXPECT_FALSE(state->askBeforeCleaningEnabled());
+    EXPECT_TRUE(state->telemetryEnabled());
+    EXPECT_EQ(state->language(), AppLanguage::german);
+    EXPECT_EQ(state->appTheme(), OrvaneTheme::graphite);
+    EXPECT_EQ(state->totalCleaned(), 0);
+    EXPECT_EQ(state->totalTrackersRemoved(), 0);
+    EXPECT_EQ(state->cleanedToday(), 0);
+    EXPECT_TRUE(state->historyEntries().isEmpty());
+    EXPECT_EQ(store.values(), before);
+}
+
+TEST_F(AppStateTest, LanguageTextsThatAreNotRawValuesFallBackToTheLocale) {
+    for (const char* text : {"English", "de", "", "french"}) {
+        store.setString("language", QString::fromUtf8(text));
+        EXPECT_EQ(makeState(germanAustria)->language(), AppLanguage::german) << text;
+        EXPECT_EQ(makeState(englishUs)->language(), AppLanguage::english) << text;
+    }
+}
+
+TEST_F(AppStateTest, DayKeyIsTheDateInTheClocksTimeZone) {
+    // 23:30 UTC on the 14th is already the 15th in Berlin.
+    const QDateTime lateUtc(QDate(2026, 3, 14), QTime(23, 30), QTimeZone::utc());
+    EXPECT_EQ(dayKey(lateUtc, berlin), QStringLiteral("2026-03-15"));
+    EXPECT_EQ(dayKey(lateUtc, QTimeZone::utc()), QStringLiteral("2026-03-14"));
+    EXPECT_EQ(dayKey(QDateTime(QDate(2026, 3, 1), QTime(0, 0), berlin), berlin), QStringLiteral("2026-03-01"));
+
+    scheduler.setNow(lateUtc);
+    makeState();
+    EXPECT_EQ(stored("todayKey"), PreferenceValue(QStringLiteral("2026-03-15")));
+}
+
+TEST_F(AppStateTest, StartOnALaterDayResetsTheDayCount) {
+    store.setString("todayKey", "2026-03-13");
+    store.setInteger("cleanedToday", 9);
+    const auto state = makeState();
+    EXPECT_EQ(state->cleanedToday(), 0);
+    EXPECT_EQ(stored("todayKey"), PreferenceValue(QStringLiteral("2026-03-14")));
+    EXPECT_EQ(stored("cleanedToday"), PreferenceValue(std::int64_t{0}));
+}
+
+TEST_F(AppStateTest, CleanedTodayRollsOverAtLocalMidnightOnlyWithTheNextCleaning) {
+    // 23:59 in Berlin is 22:59 UTC: a day key in UTC would not change at 00:01.
+    scheduler.setNow(QDateTime(QDate(2026, 3, 14), QTime(23, 59), berlin));
+    const auto state = makeState();
+    state->record(numberedCleaning(1));
+    state->record(numberedCleaning(2));
+    EXPECT_EQ(state->cleanedToday(), 2);
+
+    scheduler.advance(Seconds(120));
+    EXPECT_EQ(state->cleanedToday(), 2);  // the model does not watch the clock
+
+    state->record(numberedCleaning(3));
+    EXPECT_EQ(state->cleanedToday(), 1);
+    EXPECT_EQ(state->totalCleaned(), 3);
+    EXPECT_EQ(stored("todayKey"), PreferenceValue(QStringLiteral("2026-03-15")));
+    EXPECT_EQ(stored("cleanedToday"), PreferenceValue(std::int64_t{1}));
+}
+
+TEST_F(AppStateTest, EveryWriteOfASettingIsStoredEvenWhenUnchanged) {
+    const auto state = makeState();
+    struct Case {
+        const char* key;
+        std::function<void()> write;
+        PreferenceValue expected;
+    };
+    const Case cases[] = {
+        {"autoCleanEnabled", [&] { state->setAutoCleanEnabled(true); }, true},
+        {"launchAtLoginEnabled", [&] { state->setLaunchAtLoginEnabled(false); }, false},
+        {"ignoredDomainsText", [&] { state->setIgnoredDomainsText(QString()); }, QString()},
+        {"askBeforeCleaningEnabled", [&] { state->setAskBeforeCleaningEnabled(false); }, false},
+        {"telemetryEnabled", [&] { state->setTelemetryEnabled(true); }, true},
+        {"language", [&] { state->setLanguage(AppLanguage::english); }, QStringLiteral("english")},
+        {"appTheme", [&] { state->setAppTheme(OrvaneTheme::graphite); }, QStringLiteral("graphite")},
+        {"language", [&] { state->setLanguage(AppLanguage::system); }, QStringLiteral("system")},
+        {"appTheme", [&] { state->setAppTheme(OrvaneTheme::light); }, QStringLiteral("light")},
+        {"ignoredDomainsText", [&] { state->setIgnoredDomainsText(" A.example \n"); }, QStringLiteral(" A.example \n")},
+    };
+    for (const Case& c : cases) {
+        store.removeObject(QString::fromUtf8(c.key));
+        c.write();
+        EXPECT_EQ(stored(c.key), c.expected) << c.key;
+    }
+}
+
+TEST_F(AppStateTest, NotificationsFireOnceAfterTheNewValueIsInPlace) {
+    const auto state = makeState();
+    struct Case {
+        const char* name;
+        void (AppState::*signal)();
+        std::function<void()> write;
+        std::function<bool()> hasNewValue;
+    };
+    AppState* s = state.get();
+    const Case cases[] = {
+        {"activeAppTab", &AppState::activeAppTabChanged, [s] { s->setActiveAppTab(AppTab::history); },
+         [s] { return s->activeAppTab() == AppTab::history; }},
+        {"autoCleanEnabled", &AppState::autoCleanEnabledChanged, [s] { s->setAutoCleanEnabled(false); },
+         [s] { return !s->autoCleanEnabled(); }},
+        {"launchAtLoginEnabled", &AppState::launchAtLoginEnabledChanged, [s] { s->setLaunchAtLoginEnabled(true); },
+         [s] { return s->launchAtLoginEnabled(); }},
+        {"ignoredDomainsText", &AppState::ignoredDomainsTextChanged, [s] { s->setIgnoredDomainsText("a.example"); },
+         [s] { return s->ignoredHosts() == QSet<QString>{"a.example"}; }},
+        {"askBeforeCleaningEnabled", &AppState::askBeforeCleaningEnabledChanged,
+         [s] { s->setAskBeforeCleaningEnabled(true); }, [s] { return s->askBeforeCleaningEnabled(); }},
+        {"telemetryEnabled", &AppState::telemetryEnabledChanged, [s] { s->setTelemetryEnabled(false); },
+         [s] { return !s->telemetryEnabled(); }},
+        {"language", &AppState::languageChanged, [s] { s->setLanguage(AppLanguage::german); },
+         [s] { return s->language() == AppLanguage::german; }},
+        {"appTheme", &AppState::appThemeChanged, [s] { s->setAppTheme(OrvaneTheme::aurora); },
+         [s] { return s->appTheme() == OrvaneTheme::aurora; }},
+        {"lastError", &AppState::lastErrorChanged, [s] { s->setLaunchAtLoginEnabled(false); },
+         [s] { return s->lastError().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        bool sawNewValue = false;
+        const auto connection = QObject::connect(s, c.signal, [&] {
+            ++calls;
+            sawNewValue = c.hasNewValue();
+        });
+        c.write();
+        QObject::disconnect(connection);
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_TRUE(sawNewValue) << c.name;
+    }
+}
+
+TEST_F(AppStateTest, PropertiesAreReadableThroughTheMetaObject) {
+    const auto state = makeState();
+    state->setAppTheme(OrvaneTheme::light);
+    EXPECT_EQ(state->property("appTheme").value<OrvaneTheme>(), OrvaneTheme::light);
+    EXPECT_EQ(state->property("autoCleanEnabled").toBool(), true);
+    EXPECT_TRUE(state->setProperty("autoCleanEnabled", false));
+    EXPECT_EQ(stored("autoCleanEnabled"), PreferenceValue(false));
+    EXPECT_EQ(state->property("totalCleaned").toLongLong(), 0);
+}
+
+TEST_F(AppStateTest, IgnoreListSplitsAtEveryLineBreakCharacter) {
+    const auto state = makeState();
+    state->setIgnoredDomainsText(QString::fromUtf8("a.example\nb.example\vc.example\fd.example\re.example\r\n"
+                                                   "f.example\u0085g.example\u2028h.example\u2029i.example"));
+    EXPECT_EQ(state->ignoredHosts(), (QSet<QString>{"a.example", "b.example", "c.example", "d.example", "e.example",
+                                                    "f.example", "g.example", "h.example", "i.example"}));
+}
+
+TEST_F(AppStateTest, IgnoreListTrimsLowerCasesAndKeepsFullLinksAsWritten) {
+    const auto state = makeState();
+    state->setIgnoredDomainsText("  News.EXAMPLE.com \t\n\n   \nshop.example\nhttps://Www.Example.org/path\nshop.example");
+    EXPECT_EQ(state->ignoredHosts(),
+              (QSet<QString>{"news.example.com", "shop.example", "https://www.example.org/path"}));
+    const LinkCleanerConfiguration configuration = state->cleanerConfiguration();
+    EXPECT_EQ(configuration.ignoredHosts.count("news.example.com"), 1u);
+    EXPECT_EQ(configuration.trackedParameterNames, LinkCleanerConfiguration::defaultTrackedParameterNames());
+}
+
+TEST_F(AppStateTest, SettingWritesTrackTheirEventsOnlyOnRealChanges) {
+    const auto state = makeState();
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"auto-clean unchanged", [&] { state->setAutoCleanEnabled(true); }, {}},
+        {"auto-clean off", [&] { state->setAutoCleanEnabled(false); }, {"cleaning_disabled"}},
+        {"auto-clean on", [&] { state->setAutoCleanEnabled(true); }, {"cleaning_enabled"}},
+        {"first domain", [&] { state->setIgnoredDomainsText("a.example"); }, {"ignored_domain_added"}},
+        {"second domain after a line separator",
+         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028b.example")); }, {"ignored_domain_added"}},
+        {"domain edited in place",
+         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example")); }, {}},
+        {"blank line added", [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example\n  \n")); }, {}},
+        {"duplicate line counts", [&] { state->setIgnoredDomainsText("a.example\na.example\nc.example"); },
+         {"ignored_domain_added"}},
+        {"domain removed", [&] { state->setIgnoredDomainsText("c.example"); }, {"ignored_domain_removed"}},
+        {"language changed", [&] { state->setLanguage(AppLanguage::german); }, {"language_changed"}},
+        {"language again", [&] { state->setLanguage(AppLanguage::german); }, {}},
+        {"theme changed", [&] { state->setAppTheme(OrvaneTheme::ocean); }, {"theme_changed"}},
+        {"theme again", [&] { state->setAppTheme(OrvaneTheme::ocean); }, {}},
+        {"ask before cleaning", [&] { state->setAskBeforeCleaningEnabled(true); }, {}},
+        {"tab", [&] { state->setActiveAppTab(AppTab::cleaning); }, {}},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = telemetry.queuedEvents().size();
+        c.write();
+        EXPECT_EQ(trackedEvents().mid(before), c.expected) << c.what;
+    }
+    // The event carries the new value of the setting.
+    ASSERT_FALSE(telemetry.queuedEvents().isEmpty());
+    EXPECT_EQ(telemetry.queuedEvents().last().properties.value("theme"), QStringLiteral("ocean"));
+}
+
+TEST_F(AppStateTest, TelemetryOffOrAbsentTracksNothing) {
+    auto state = makeState();
+    state->setTelemetryEnabled(false);
+    state->setAppTheme(OrvaneTheme::aurora);
+    state->record(numberedCleaning(1));
+    EXPECT_TRUE(trackedEvents().isEmpty());
+
+    AppState withoutTelemetry(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+    withoutTelemetry.setAppTheme(OrvaneTheme::light);
+    withoutTelemetry.record(numberedCleaning(2));
+    EXPECT_EQ(withoutTelemetry.totalCleaned(), 2);
+}
+
+TEST_F(AppStateTest, StartAtLoginOutsideAnInstalledAppKeepsTheToggleAndExplains) {
+    struct Case {
+        AppLanguage language;
+        QLocale system;
+        const char* message;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, germanAustria, "Start at Login works in the bundled app build."},
+        {AppLanguage::german, englishUs, "Beim Login starten funktioniert im gebündelten App-Build."},
+        {AppLanguage::system, germanAustria, "Beim Login starten funktioniert im gebündelten App-Build."},
+    };
+    for (const Case& c : cases) {
+        store.setString("language", rawValue(c.language));
+        const auto state = makeState(c.system);
+        state->setLaunchAtLoginEnabled(true);
+        EXPECT_TRUE(state->launchAtLoginEnabled());
+        EXPECT_EQ(stored("launchAtLoginEnabled"), PreferenceValue(true));
+        EXPECT_EQ(state->lastError(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(loginItems.registerCalls + loginItems.unregisterCalls, 0);
+}
+
+TEST_F(AppStateTest, StartAtLoginRegistersOnEveryWrite) {
+    loginItems.installed = true;
+    const auto state = makeState();
+    state->setLaunchAtLoginEnabled(true);
+    state->setLaunchAtLoginEnabled(true);
+    EXPECT_EQ(loginItems.registerCalls, 2);
+    EXPECT_FALSE(state->lastError());
+    state->setLaunchAtLoginEnabled(false);
+    EXPECT_EQ(loginItems.unregisterCalls, 1);
+    EXPECT_FALSE(state->lastError());
+    EXPECT_TRUE(trackedEvents().isEmpty());
+}
+
+TEST_F(AppStateTest, FailedStartAtLoginKeepsTheChoiceAndShowsTheMessageInTheLanguageInForce) {
+    loginItems.installed = true;
+    loginItems.succeeds = false;
+    const auto state = makeState();
+    state->setLaunchAtLoginEnabled(true);
+    EXPECT_TRUE(state->launchAtLoginEnabled());
+    EXPECT_EQ(stored("launchAtLoginEnabled"), PreferenceValue(true));
+    EXPECT_EQ(state->lastError(), QStringLiteral("Start at Login could not be updated in this build."));
+
+    state->setLanguage(AppLanguage::german);
+    state->setLaunchAtLoginEnabled(false);
+    EXPECT_FALSE(state->launchAtLoginEnabled());
+    EXPECT_EQ(state->lastError(), QStringLiteral("Login-Start konnte in diesem Build nicht aktualisiert werden."));
+
+    loginItems.succeeds = true;
+    state->setLaunchAtLoginEnabled(false);
+    EXPECT_FALSE(state->lastError());
+}
+
+TEST_F(AppStateTest, RecordCountsStoresKeepsHistoryAndTracks) {
+    const auto state = makeState();
+    state->setLaunchAtLoginEnabled(true);  // leaves a message that the cleaning clears
+    ASSERT_TRUE(state->lastError());
+    scheduler.advance(Seconds(1.25));
+    const LinkCleaningResult result =
+        cleaning("https://shop.example/p?utm_source=a&utm_medium=b&fbclid=c&id=7", "https://shop.example/p?id=7",
+                 {{"utm_source", "a"}, {"utm_medium", "b"}, {"fbclid", "c"}});
+
+    bool consistent = false;
+    QObject::connect(state.get(), &AppState::totalCleanedChanged, [&] {
+        consistent = state->historyEntries().size() == 1 && state->cleanedToday() == 1 && state->lastResult();
+    });
+    state->record(result);
+
+    EXPECT_TRUE(consistent);
+    EXPECT_EQ(state->lastResult(), result);
+    EXPECT_EQ(state->lastCleanedAt(), scheduler.now());
+    EXPECT_FALSE(state->lastError());
+    EXPECT_EQ(state->totalCleaned(), 1);
+    EXPECT_EQ(state->totalTrackersRemoved(), 3);
+    EXPECT_EQ(state->cleanedToday(), 1);
+    EXPECT_EQ(state->lastOriginalClipboardValue(), QString::fromStdString(result.originalText));
+    EXPECT_EQ(state->lastCleanedClipboardValue(), QString::fromStdString(result.cleanedText));
+
+    ASSERT_EQ(state->historyEntries().size(), 1);
+    const CleanHistoryEntry& entry = state->historyEntries().first();
+    EXPECT_EQ(entry.removedCount, 3);
+    EXPECT_EQ(entry.removedParameterNames, (QStringList{"utm_source", "utm_medium", "fbclid"}));
+    EXPECT_EQ(entry.cleanedAt, scheduler.now());
+
+    EXPECT_EQ(stored("totalCleaned"), PreferenceValue(std::int64_t{1}));
+    EXPECT_EQ(stored("totalTrackersRemoved"), PreferenceValue(std::int64_t{3}));
+    EXPECT_EQ(stored("cleanedToday"), PreferenceValue(std::int64_t{1}));
+    EXPECT_EQ(stored("todayKey"), PreferenceValue(QStringLiteral("2026-03-14")));
+    EXPECT_EQ(decodeHistory(store.dataValue("historyEntries").value_or(QByteArray())), state->historyEntries());
+
+    ASSERT_EQ(trackedEvents(), QStringList{"link_cleaned"});
+    const TelemetryEnvelope& event = telemetry.queuedEvents().first();
+    EXPECT_EQ(event.properties.value("removed_parameter_count_bucket"), QStringLiteral("3-5"));
+    EXPECT_EQ(event.properties.value("cleaned_count_bucket"), QStringLiteral("1-5"));  // counted before tracking
+}
+
+TEST_F(AppStateTest, HistoryKeepsTheThirtyNewestNewestFirst) {
+    const auto state = makeState();
+    for (int n = 1; n <= 31; ++n) state->record(numberedCleaning(n));
+    EXPECT_EQ(state->totalCleaned(), 31);
+    ASSERT_EQ(state->historyEntries().size(), 30);
+    EXPECT_EQ(state->historyEntries().first().cleanedText, QStringLiteral("https://example.com/item/31"));
+    EXPECT_EQ(state->historyEntries().last().cleanedText, QStringLiteral("https://example.com/item/2"));
+    EXPECT_EQ(decodeHistory(*store.dataValue("historyEntries"))->size(), 30);
+}
+
+TEST_F(AppStateTest, LongerStoredHistoryIsReadWholeAndCutByTheNextCleaning) {
+    QList<CleanHistoryEntry> forty;
+    for (int n = 0; n < 40; ++n) forty.append(CleanHistoryEntry::fromResult(numberedCleaning(n), scheduler.now()));
+    store.setData("historyEntries", encodeHistory(forty));
+
+    const auto state = makeState();
+    EXPECT_EQ(state->historyEntries(), forty);
+    state->record(numberedCleaning(99));
+    ASSERT_EQ(state->historyEntries().size(), 30);
+    EXPECT_EQ(state->historyEntries().mid(1), forty.mid(0, 29));
+}
+
+TEST_F(AppStateTest, UndecodableHistoryStartsEmptyAndStaysStoredUntilTheNextSave) {
+    const QByteArray broken = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","originalText":"a"}])";
+    store.setData("historyEntries", broken);
+    const auto state = makeState();
+    EXPECT_TRUE(state->historyEntries().isEmpty());
+    EXPECT_EQ(store.dataValue("historyEntries"), broken);
+    state->record(numberedCleaning(1));
+    EXPECT_EQ(decodeHistory(*store.dataValue("historyEntries"))->size(), 1);
+}
+
+TEST_F(AppStateTest, ClearingTheHistoryRemovesTheKey) {
+    {
+        const auto state = makeState();
+        state->record(numberedCleaning(1));
+        int notified = 0;
+        QObject::connect(state.get(), &AppState::historyEntriesChanged, [&] { ++notified; });
+        state->clearHistory();
+        EXPECT_TRUE(state->historyEntries().isEmpty());
+        EXPECT_EQ(notified, 1);
+        EXPECT_FALSE(stored("historyEntries"));
+        EXPECT_EQ(state->totalCleaned(), 1);
+    }
+    EXPECT_TRUE(makeState()->historyEntries().isEmpty());
+}
+
+TEST_F(AppStateTest, HistoryActionsPutTheEntrysTextBackAsTheApplicationsOwnWrite) {
+    const auto state = makeState();
+    state->record(numberedCleaning(1));
+    state->record(numberedCleaning(2));
+    const CleanHistoryEntry older = state->historyEntries().last();
+    const qsizetype eventsBefore = telemetry.queuedEvents().size();
+
+    state->setLaunchAtLoginEnabled(true);
+    ASSERT_TRUE(state->lastError());
+    state->copyCleanedLink(older);
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("https://example.com/item/1"));
+    EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+    EXPECT_FALSE(state->lastError());
+
+    state->setLaunchAtLoginEnabled(true);
+    state->restoreOriginalLink(older);
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("https://example.com/item/1?utm_source=news"));
+    EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+    EXPECT_FALSE(state->lastError());
+
+    EXPECT_EQ(state->totalCleaned(), 2);
+    EXPECT_EQ(state->historyEntries().size(), 2);
+    EXPECT_EQ(telemetry.queuedEvents().size(), eventsBefore);
+}
+
+TEST_F(AppStateTest, AddIgnoredHostDoesNothingBeforeTheFirstCleaning) {
+    const auto state = makeState();
+    state->addIgnoredHostFromLastResult();
+    EXPECT_EQ(state->ignoredDomainsText(), QString());
+    EXPECT_FALSE(stored("ignoredDomainsText"));
+}
+
+TEST_F(AppStateTest, AddIgnoredHostAppendsTheFirstHostInLowerCaseOnce) {
+    const auto state = makeState();
+    state->setIgnoredDomainsText("example.com");
+    state->record(cleaning("see https://Shop.Example.com:8443/p?utm_source=x and https://other.example/",
+                           "see https://Shop.Example.com:8443/p and https://other.example/", {{"utm_source", "x"}}));
+    const qsizetype eventsBefore = telemetry.queuedEvents().size();
+
+    state->addIgnoredHostFromLastResult();
+    // An ignore line for the parent domain does not stop the subdomain.
+    EXPECT_EQ(state->ignoredDomainsText(), QStringLiteral("example.com\nshop.example.com"));
+    EXPECT_EQ(stored("ignoredDomainsText"), PreferenceValue(QStringLiteral("example.com\nshop.example.com")));
+    EXPECT_EQ(trackedEvents().mid(eventsBefore), QStringList{"ignored_domain_added"});
+
+    state->addIgnoredHostFromLastResult();
+    EXPECT_EQ(state->ignoredDomainsText(), QStringLiteral("example.com\nshop.example.com"));
+    EXPECT_EQ(telemetry.queuedEvents().size(), eventsBefore + 1);
+}
+
+TEST_F(AppStateTest, AddIgnoredHostSeparatorDependsOnTheTrimmedText) {
+    struct Case {
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {"", "www.example.org"},
+        {"  \n ", "  \n www.example.org"},
+        {"a.example\n", "a.example\n\nwww.example.org"},
+        {"a.example", "a.example\nwww.example.org"},
+    };
+    for (const Case& c : cases) {
+        const auto state = makeState();
+        state->setIgnoredDomainsText(c.before);
+        state->record(cleaning("mail me@mail.example or visit www.Example.org/?utm_campaign=z",
+                               "mail me@mail.example or visit www.Example.org/", {{"utm_campaign", "z"}}));
+        state->addIgnoredHostFromLastResult();
+        EXPECT_EQ(state->ignoredDomainsText(), c.after) << c.before.toStdString();
+        EXPECT_TRUE(state->ignoredHosts().contains("www.example.org"));
+    }
+}
+
+TEST_F(AppStateTest, AddIgnoredHostWithoutAWebLinkDoesNothing) {
+    const auto state = makeState();
+    state->record(cleaning("write to someone@example.com", "write to someone@example.com ", {{"x", std::nullopt}}));
+    state->addIgnoredHostFromLastResult();
+    EXPECT_EQ(state->ignoredDomainsText(), QString());
+}
+
+// The same model over the real file store, across a restart.
+TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("preferences.json");
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(22, 15, 7, 321), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+
+    QList<CleanHistoryEntry> history;
+    {
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        state.setAutoCleanEnabled(false);
+        state.setLaunchAtLoginEnabled(true);
+        state.setIgnoredDomainsText("a.example\r\nB.example");
+        state.setAskBeforeCleaningEnabled(true);
+        state.setTelemetryEnabled(false);
+        state.setLanguage(AppLanguage::system);
+        state.setAppTheme(OrvaneTheme::aurora);
+        state.record(cleaning("https://a.example/x?utm_source=1&gclid=2", "https://a.example/x",
+                              {{"utm_source", "1"}, {"gclid", "2"}}));
+        scheduler.advance(Seconds(0.007));
+        state.record(cleaning("Zitat: \"https://b.example/ü?fbclid=3\"", "Zitat: \"https://b.example/ü\"",
+                              {{"fbclid", "3"}}));
+        history = state.historyEntries();
+        EXPECT_TRUE(store.lastWriteSucceeded());
+    }
+    ASSERT_TRUE(QFile::exists(path));
+
+    JsonFilePreferencesStore store(path);
+    AppState state(store, scheduler, clipboard, loginItems, nullptr, germanAustria);
+    EXPECT_FALSE(state.autoCleanEnabled());
+    EXPECT_TRUE(state.launchAtLoginEnabled());
+    EXPECT_EQ(state.ignoredDomainsText(), QStringLiteral("a.example\r\nB.example"));
+    EXPECT_EQ(state.ignoredHosts(), (QSet<QString>{"a.example", "b.example"}));
+    EXPECT_TRUE(state.askBeforeCleaningEnabled());
+    EXPECT_FALSE(state.telemetryEnabled());
+    EXPECT_EQ(state.language(), AppLanguage::system);
+    EXPECT_EQ(state.appTheme(), OrvaneTheme::aurora);
+    EXPECT_EQ(state.totalCleaned(), 2);
+    EXPECT_EQ(state.totalTrackersRemoved(), 3);
+    EXPECT_EQ(state.cleanedToday(), 2);
+    EXPECT_EQ(state.historyEntries(), history);  // every field, the time to the millisecond
+    EXPECT_EQ(state.historyEntries().first().cleanedAt, scheduler.now());
+    EXPECT_EQ(loginItems.registerCalls, 0);
+
+    // A start after midnight in Berlin begins a new day, on disk as well.
+    state.clearHistory();
+    scheduler.advance(Seconds(2 * 3600));
+    JsonFilePreferencesStore nextDay(path);
+    AppState later(nextDay, scheduler, clipboard, loginItems, nullptr, englishUs);
+    EXPECT_EQ(later.cleanedToday(), 0);
+    EXPECT_TRUE(later.historyEntries().isEmpty());
+    EXPECT_EQ(JsonFilePreferencesStore(path).stringValue("todayKey"), QStringLiteral("2026-03-15"));
+    EXPECT_EQ(later.totalCleaned(), 2);
+}

@@ -1,0 +1,154 @@
+#include "AppState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+
+// Readable failure messages for Qt strings.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace orvane;
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC plus the given milliseconds.
+QDateTime referencePlus(qint64 msecs) {
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(msecs);
+}
+
+CleanHistoryEntry sampleEntry() {
+    CleanHistoryEntry entry;
+    entry.id = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    entry.originalText = QStringLiteral("https://example.com/a?utm_source=x");
+    entry.cleanedText = QStringLiteral("https://example.com/a");
+    entry.removedCount = 1;
+    entry.removedParameterNames = {QStringLiteral("utm_source")};
+    entry.cleanedAt = referencePlus(10500);
+    return entry;
+}
+
+const char* const sampleJson =
+    R"([{"cleanedAt":10.5,"cleanedText":"https:\/\/example.com\/a","id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+    R"("originalText":"https:\/\/example.com\/a?utm_source=x","removedCount":1,"removedParameterNames":["utm_source"]}])";
+
+// One stored object in the written form, to be spoiled by a test.
+QJsonObject sampleObject() {
+    return QJsonDocument::fromJson(encodeHistory({sampleEntry()})).array().first().toObject();
+}
+
+QByteArray documentOf(const QList<QJsonObject>& objects) {
+    QJsonArray array;
+    for (const QJsonObject& object : objects) array.append(object);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+TEST(HistoryEntryTest, FromResultKeepsNamesInOrderWithDuplicates) {
+    LinkCleaningResult result;
+    result.originalText = "see https://a.example/?utm_source=x&id=1 and https://b.example/?utm_source=y";
+    result.cleanedText = "see https://a.example/?id=1 and https://b.example/";
+    result.removedItems = {{"utm_source", "x"}, {"utm_source", "y"}};
+    const QDateTime at = referencePlus(123);
+
+    const CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, at);
+    EXPECT_EQ(entry.originalText, QString::fromStdString(result.originalText));
+    EXPECT_EQ(entry.cleanedText, QString::fromStdString(result.cleanedText));
+    EXPECT_EQ(entry.removedCount, 2);
+    EXPECT_EQ(entry.removedParameterNames, (QStringList{"utm_source", "utm_source"}));
+    EXPECT_EQ(entry.cleanedAt, at);
+    EXPECT_FALSE(entry.id.isNull());
+    EXPECT_NE(CleanHistoryEntry::fromResult(result, at).id, entry.id);
+}
+
+TEST(HistoryEntryTest, WritesCompactJsonWithEscapedSlashesUpperCaseIdAndReferenceDateSeconds) {
+    EXPECT_EQ(encodeHistory({sampleEntry()}), QByteArray(sampleJson));
+    EXPECT_EQ(encodeHistory({}), QByteArray("[]"));
+}
+
+TEST(HistoryEntryTest, ReadsEscapedAndPlainSlashesAlike) {
+    QByteArray plain(sampleJson);
+    plain.replace("\\/", "/");
+    ASSERT_FALSE(plain.contains("\\/"));
+    const QList<CleanHistoryEntry> expected{sampleEntry()};
+    EXPECT_EQ(decodeHistory(QByteArray(sampleJson)), expected);
+    EXPECT_EQ(decodeHistory(plain), expected);
+}
+
+TEST(HistoryEntryTest, RoundTripKeepsEveryFieldAndTheOrder) {
+    CleanHistoryEntry older = sampleEntry();
+    older.cleanedAt = referencePlus(-86'400'000LL * 365 * 3 + 7);  // before the reference date
+    CleanHistoryEntry newer = CleanHistoryEntry::fromResult(
+        LinkCleaningResult{"\"Zitat\" \\/ https://bücher.example/ü?fbclid=1&fbclid=2 \u2028 zeile",
+                           "\"Zitat\" \\/ https://bücher.example/ü \u2028 zeile",
+                           {{"fbclid", "1"}, {"fbclid", "2"}}},
+        QDateTime(QDate(2026, 3, 14), QTime(9, 30, 12, 345), QTimeZone("Europe/Berlin")));
+    newer.removedParameterNames.append(QString());  // an empty name is kept too
+
+    const QList<CleanHistoryEntry> entries{newer, older};
+    const QByteArray json = encodeHistory(entries);
+    EXPECT_FALSE(json.contains('\n'));
+    EXPECT_EQ(decodeHistory(json), entries);
+}
+
+TEST(HistoryEntryTest, LowerCaseIdIsTheSameUuid) {
+    QJsonObject object = sampleObject();
+    object.insert("id", QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    const auto entries = decodeHistory(documentOf({object}));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->first().id, sampleEntry().id);
+}
+
+TEST(HistoryEntryTest, MissingMemberInAnyObjectRejectsTheWholeDocument) {
+    for (const char* member : {"id", "originalText", "cleanedText", "removedCount", "removedParameterNames", "cleanedAt"}) {
+        QJsonObject spoiled = sampleObject();
+        spoiled.remove(QString::fromUtf8(member));
+        EXPECT_EQ(decodeHistory(documentOf({sampleObject(), spoiled, sampleObject()})), std::nullopt) << member;
+    }
+}
+
+TEST(HistoryEntryTest, WrongTypeOrFormRejectsTheWholeDocument) {
+    struct Case {
+        const char* member;
+        QJsonValue value;
+    };
+    const Case cases[] = {
+        {"cleanedAt", QStringLiteral("2026-03-14T09:30:00Z")},
+        {"cleanedAt", QJsonValue::Null},
+        {"removedCount", QStringLiteral("1")},
+        {"removedCount", 1.5},
+        {"removedParameterNames", QStringLiteral("utm_source")},
+        {"removedParameterNames", QJsonArray{QStringLiteral("utm_source"), 3}},
+        {"originalText", 42},
+        {"cleanedText", QJsonValue::Null},
+        {"id", QStringLiteral("not-a-uuid")},
+        {"id", QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FG")},
+        {"id", QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
+        {"id", 7},
+    };
+    for (const Case& c : cases) {
+        QJsonObject spoiled = sampleObject();
+        spoiled.insert(QString::fromUtf8(c.member), c.value);
+        EXPECT_EQ(decodeHistory(documentOf({sampleObject(), spoiled})), std::nullopt)
+            << c.member << " " << QJsonDocument(QJsonArray{c.value}).toJson().toStdString();
+    }
+}
+
+TEST(HistoryEntryTest, NonArrayDocumentsAreRejected) {
+    for (const char* data : {"", "not json", "{}", "[1]", "[{}]", "null", "[{\"id\":\"x\"}", "\"[]\""}) {
+        EXPECT_EQ(decodeHistory(QByteArray(data)), std::nullopt) << data;
+    }
+    EXPECT_EQ(decodeHistory(QByteArray("[]")), QList<CleanHistoryEntry>());
+}
+
+TEST(HistoryEntryTest, ExtraMembersAndAnyMemberOrderAreAccepted) {
+    const QByteArray json =
+        R"([{"removedParameterNames":[],"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","note":true,)"
+        R"("cleanedText":"b","removedCount":0,"originalText":"a","cleanedAt":1}])";
+    const auto entries = decodeHistory(json);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->first().cleanedAt, referencePlus(1000));
+    EXPECT_EQ(entries->first().originalText, QStringLiteral("a"));
+}
