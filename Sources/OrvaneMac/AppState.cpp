@@ -387,6 +387,7 @@ void AppState::setAppTheme(OrvaneTheme theme) {
 }
 
 void AppState::record(const LinkCleaningResult& result) {
+    PreferencesStore::Batch batch(defaults_);  // counters and history reach the disk as one write
     const QDateTime now = clock_.now();
     const auto removed = static_cast<qint64>(result.removedItems.size());
 

@@ -220,6 +220,25 @@ TEST_F(PreferencesFileTest, FolderRemovedWhileRunningIsCreatedAgain) {
     EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("n"), 2);
 }
 
+TEST_F(PreferencesFileTest, BatchedWritesReachTheDiskTogetherWhenTheBatchEnds) {
+    JsonFilePreferencesStore store(path);
+    store.setInteger("before", 1);
+    {
+        PreferencesStore::Batch outer(store);
+        store.setInteger("a", 1);
+        {
+            PreferencesStore::Batch inner(store);
+            store.setString("b", "two");
+        }
+        EXPECT_EQ(store.integerValue("a"), 1);  // visible to this process at once
+        EXPECT_FALSE(JsonFilePreferencesStore(path).object("a"));  // not yet on the disk
+    }
+    JsonFilePreferencesStore reread(path);
+    EXPECT_EQ(reread.integerValue("a"), 1);
+    EXPECT_EQ(reread.stringValue("b"), QString("two"));
+    EXPECT_TRUE(store.lastWriteSucceeded());
+}
+
 TEST(PreferencesLocation, FollowsXdgConfigHome) {
     QTemporaryDir home;
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");

@@ -241,11 +241,25 @@ std::optional<PreferenceValue> JsonFilePreferencesStore::object(const QString& k
 
 void JsonFilePreferencesStore::setObject(const QString& key, const PreferenceValue& value) {
     values_[key] = value;
-    lastWriteSucceeded_ = save();
+    changed();
 }
 
 void JsonFilePreferencesStore::removeObject(const QString& key) {
     if (values_.erase(key) == 0) return;
+    changed();
+}
+
+void JsonFilePreferencesStore::changed() {
+    if (batchDepth_ > 0) {
+        unsaved_ = true;
+        return;
+    }
+    lastWriteSucceeded_ = save();
+}
+
+void JsonFilePreferencesStore::endBatch() {
+    if (--batchDepth_ > 0 || !unsaved_) return;
+    unsaved_ = false;
     lastWriteSucceeded_ = save();
 }
 

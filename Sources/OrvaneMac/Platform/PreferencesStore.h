@@ -36,6 +36,24 @@ public:
     void setDouble(const QString& key, double value) { setObject(key, value); }
     void setString(const QString& key, const QString& value) { setObject(key, value); }
     void setData(const QString& key, const QByteArray& value) { setObject(key, value); }
+
+    // Groups the writes of one operation: a store that writes to the disk does
+    // so once, when the outermost batch ends, so that the whole group is on
+    // the disk together when the operation returns.
+    class Batch {
+    public:
+        explicit Batch(PreferencesStore& store) : store_(store) { store_.beginBatch(); }
+        ~Batch() { store_.endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PreferencesStore& store_;
+    };
+
+protected:
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // Kept in memory only; for tests.
@@ -83,11 +101,18 @@ public:
     static QByteArray encode(const std::map<QString, PreferenceValue>& values);
     static std::optional<std::map<QString, PreferenceValue>> decode(const QByteArray& document);
 
+protected:
+    void beginBatch() override { ++batchDepth_; }
+    void endBatch() override;
+
 private:
     void load();
     bool save();
+    void changed();
 
     QString path_;
+    int batchDepth_ = 0;
+    bool unsaved_ = false;
     std::map<QString, PreferenceValue> values_;
     bool lastWriteSucceeded_ = true;
     QString quarantinedPath_;
