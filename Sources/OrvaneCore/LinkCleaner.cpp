@@ -460,6 +460,19 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     return true;
 }
 
+bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed) const {
+    std::size_t copied = 0;
+    bool changed = false;
+    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+        if (cleanInto(url, text.substr(copied, offset - copied), out, removed)) {
+            copied = offset + length;
+            changed = true;
+        }
+    });
+    if (changed) out.append(text.substr(copied));
+    return changed;
+}
+
 LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
     LinkCleaningResult result{std::string(text), {}, {}};
     if (!detector_) {
@@ -468,18 +481,53 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
     }
     std::string& cleaned = result.cleanedText;
     std::size_t copied = 0;  // bytes of `text` already carried into `cleaned`
-    bool changed = false;
-    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        if (!changed) cleaned.reserve(text.size());
-        if (cleanInto(url, text.substr(copied, offset - copied), cleaned, result.removedItems)) {
-            copied = offset + length;
-            changed = true;
+
+    // A changed link waits until the next match is known, since what follows
+    // it (up to that match) may have to be looked at again.
+    struct Pending {
+        std::size_t offset = 0;
+        std::size_t end = 0;
+        std::string link;
+        std::vector<RemovedQueryItem> items;
+    };
+    std::optional<Pending> pending;
+    const auto settle = [&](std::size_t limit) {
+        Pending& changed = *pending;
+        std::size_t end = changed.end;
+        // A removal can move where a link ends: a kept parameter that ends in
+        // "." or "?" is now last, or a removed one held a bracket. Then
+        // the cleaned link and the text glued to it are cleaned again until
+        // nothing changes, so that cleaning the result once more changes nothing.
+        if (!changed.link.empty() && (isTrailingPunctuation(changed.link.back()) ||
+                                      changed.link.find_first_of("()[]{}") != std::string::npos)) {
+            while (end < limit && !endsEveryLink(text[end])) ++end;
+            std::string local = changed.link;
+            local.append(text.substr(changed.end, end - changed.end));
+            std::string next;
+            while (cleanTextOnce(local, next, changed.items)) {
+                local.swap(next);
+                next.clear();
+            }
+            changed.link = std::move(local);
         }
+        if (cleaned.empty()) cleaned.reserve(text.size());
+        cleaned.append(text.substr(copied, changed.offset - copied));
+        cleaned.append(changed.link);
+        std::move(changed.items.begin(), changed.items.end(), std::back_inserter(result.removedItems));
+        copied = end;
+        pending.reset();
+    };
+    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+        if (pending) settle(offset);
+        Pending next{offset, offset + length, {}, {}};
+        if (cleanInto(url, {}, next.link, next.items)) pending = std::move(next);
     });
-    if (changed)
-        cleaned.append(text.substr(copied));
-    else
+    if (pending) settle(text.size());
+
+    if (copied == 0 && result.removedItems.empty())
         cleaned = result.originalText;
+    else
+        cleaned.append(text.substr(copied));
     return result;
 }
 

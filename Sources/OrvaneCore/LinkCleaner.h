@@ -96,6 +96,8 @@ private:
     // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
                    std::vector<RemovedQueryItem>& removed) const;
+    // One pass over a text: appends the cleaned text to `out` when anything changed.
+    bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed) const;
     bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
 
     std::shared_ptr<const Rules> rules_;

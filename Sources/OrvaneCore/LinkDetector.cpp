@@ -370,6 +370,9 @@ private:
 
 }  // namespace
 
+bool isTrailingPunctuation(char c) { return asciiClass(static_cast<unsigned char>(c)) & kTrailing; }
+bool endsEveryLink(char c) { return asciiClass(static_cast<unsigned char>(c)) & kEnds; }
+
 bool isTopLevelDomain(std::string_view label) {
     if (label.empty() || label.size() > 63) return false;
     char buffer[64];

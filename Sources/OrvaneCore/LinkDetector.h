@@ -32,6 +32,11 @@ public:
     void forEachMatch(std::string_view text, const MatchHandler& handler) const;
 };
 
+// Characters dropped from the end of a link (".", "?", "!", ...), and ASCII
+// characters that end every link (white space, controls, "<", ">", '"', "`").
+bool isTrailingPunctuation(char c);
+bool endsEveryLink(char c);
+
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
 bool isTopLevelDomain(std::string_view label);
 

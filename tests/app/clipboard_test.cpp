@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace orvane;
 
 namespace {
@@ -91,6 +93,59 @@ TEST(QtClipboard, PasswordManagerHintMarksTheContentsSecret) {
     }
     clipboard.writeOwnText(QStringLiteral("mine"));
     EXPECT_FALSE(clipboard.isConcealed()) << "the application's own write drops the hint";
+}
+
+// What a listener sees when it is told of a change: the counter, and whether
+// the change was the application's own write.
+struct ChangeLog {
+    std::vector<std::int64_t> counts;
+    std::vector<bool> own;
+    void listen(Clipboard& clipboard) {
+        clipboard.setChangeHandler([this, &clipboard] {
+            counts.push_back(clipboard.changeCount());
+            own.push_back(clipboard.lastOwnChangeCount() == clipboard.changeCount());
+        });
+    }
+};
+
+TEST(ClipboardChangeHandler, QtClipboardAnnouncesOthersAndItsOwnWriteOnceItIsKnown) {
+    QtClipboard clipboard;
+    ChangeLog log;
+    log.listen(clipboard);
+
+    auto* contents = new QMimeData;
+    contents->setText(QStringLiteral("copied elsewhere"));
+    copyFromOtherProgram(contents);
+    ASSERT_EQ(log.counts.size(), 1u);
+    EXPECT_EQ(log.counts[0], clipboard.changeCount());
+    EXPECT_FALSE(log.own[0]);
+
+    // Clearing and writing move the counter twice, but the listener hears of
+    // it once, when the write is already known as the application's own.
+    clipboard.writeOwnText(QStringLiteral("mine"));
+    ASSERT_EQ(log.counts.size(), 2u);
+    EXPECT_EQ(log.counts[1], clipboard.changeCount());
+    EXPECT_TRUE(log.own[1]);
+
+    clipboard.setChangeHandler({});
+    clipboard.writeOwnText(QStringLiteral("unheard"));
+    EXPECT_EQ(log.counts.size(), 2u);
+}
+
+TEST(ClipboardChangeHandler, MemoryClipboardAnnouncesLikeX11OrNotAtAll) {
+    MemoryClipboard clipboard;
+    ChangeLog log;
+    log.listen(clipboard);
+    clipboard.copyFromOtherProgram(QStringLiteral("a"));
+    clipboard.writeOwnText(QStringLiteral("b"));
+    EXPECT_EQ(log.counts, (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(log.own, (std::vector<bool>{false, true}));
+
+    clipboard.setAnnouncesChanges(false);
+    clipboard.copyFromOtherProgram(std::nullopt);
+    clipboard.writeOwnText(QStringLiteral("c"));
+    EXPECT_EQ(log.counts.size(), 2u);
+    EXPECT_EQ(clipboard.changeCount(), 6);
 }
 
 }  // namespace

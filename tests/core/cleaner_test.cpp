@@ -155,3 +155,23 @@ TEST(CleanText, LongQueriesStayLinear) {
     EXPECT_EQ(result.removedItems.size(), 50000u);
     EXPECT_TRUE(result.cleanedText == expected);  // too long to print
 }
+
+TEST(CleanText, CleaningTheCleanedTextAgainChangesNothing) {
+    // Removals that move where the detector ends the link: a kept parameter
+    // ending in "." becomes last, a bracket loses its partner.
+    struct Row {
+        const char* text;
+        const char* cleaned;
+    };
+    for (const Row& row : std::initializer_list<Row>{
+             {"https://example.com/?source=google.&utm_medium=cpc", "https://example.com/."},
+             {"https://example.com/?utm_source=[x&a=]b.com/?utm_medium=y", "https://example.com/?a=]http://b.com/"},
+             {"r.om?pk_[&elq]", "http://r.om]"},
+             {"see https://x.com/?a=1&utm_source=2, https://y.com/?b=(1&fbclid=2) ok",
+              "see https://x.com/?a=1, https://y.com/?b=(1 ok"},
+         }) {
+        const auto once = cleanWithDefaults(row.text);
+        EXPECT_EQ(once.cleanedText, row.cleaned) << row.text;
+        EXPECT_FALSE(cleanWithDefaults(once.cleanedText).didChange()) << row.text;
+    }
+}

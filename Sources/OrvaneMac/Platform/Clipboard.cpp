@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <utility>
 
 namespace orvane {
 
@@ -17,11 +18,32 @@ const QMimeData* clipboardContents() {
 
 }  // namespace
 
+void Clipboard::writeOwnText(const QString& text) {
+    // Platforms announce the write from inside it, before its counter could be
+    // remembered; a listener then would take the write for another program's copy.
+    writingOwnText_ = true;
+    clearContents();
+    setPlainText(text);
+    lastOwnChangeCount_ = changeCount();
+    writingOwnText_ = false;
+    if (std::exchange(changedDuringOwnWrite_, false)) announceChange();
+}
+
+void Clipboard::announceChange() {
+    if (writingOwnText_) {
+        changedDuringOwnWrite_ = true;
+        return;
+    }
+    // A copy, so a handler may replace itself while it runs.
+    if (const std::function<void()> handler = changeHandler_) handler();
+}
+
 QtClipboard::QtClipboard() {
     // dataChanged is the clipboard mode only; the X11 selection has its own signal.
     QObject::connect(systemClipboard(), &QClipboard::dataChanged, this, [this] {
         ++changeCount_;
         emit changed();
+        announceChange();
     });
 }
 

@@ -1,0 +1,437 @@
+// The clipboard monitor over the real model, in virtual time, with a fake
+// presenter whose warning button the test presses. Most tests run twice: with
+// a clipboard that announces every change (X11) and with one that is only
+// polled (macOS); both must end in the same state.
+#include "ClipboardMonitor.h"
+
+#include "AppState.h"
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+#include "ToastPresenting.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Readable failure messages for Qt strings.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace orvane;
+
+namespace {
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString trackedLink = text("https://example.com/article?utm_source=news&id=7");
+const QString trackedLinkCleaned = text("https://example.com/article?id=7");
+const QString otherTrackedLink = text("https://shop.example/item/3?fbclid=abc");
+const QString otherTrackedLinkCleaned = text("https://shop.example/item/3");
+
+// Counts reads of the text, to show that secrets and own writes are never read.
+class CountingClipboard : public MemoryClipboard {
+public:
+    std::optional<QString> plainText() const override {
+        ++reads;
+        return MemoryClipboard::plainText();
+    }
+    // The text, without counting a read.
+    std::optional<QString> peek() const { return MemoryClipboard::plainText(); }
+    mutable int reads = 0;
+};
+
+// Records what would be shown. As on screen, a cleaned notice replaces the
+// warning and takes its button with it.
+class FakePresenter : public ToastPresenting {
+public:
+    void show(const LinkCleaningResult& result) override {
+        notices.push_back(result);
+        cleanAction_ = nullptr;
+    }
+    void showTrackerWarning(const LinkCleaningResult& result, std::function<void()> cleanAction) override {
+        warnings.push_back(result);
+        cleanAction_ = std::move(cleanAction);
+    }
+    bool hasButton() const { return static_cast<bool>(cleanAction_); }
+    void pressCleanButton() {
+        ASSERT_TRUE(cleanAction_) << "no warning on screen";
+        std::exchange(cleanAction_, nullptr)();
+    }
+    // The warning timed out: its action is dropped with it.
+    void expireWarning() { cleanAction_ = nullptr; }
+
+    std::vector<LinkCleaningResult> notices;
+    std::vector<LinkCleaningResult> warnings;
+
+private:
+    std::function<void()> cleanAction_;
+};
+
+// The monitor over the real model (telemetry off) and the given clipboard.
+template <typename ClipboardType>
+struct MonitorRig {
+    MemoryPreferencesStore store;
+    VirtualScheduler scheduler;
+    ClipboardType clipboard;
+    MemoryLoginItems loginItems;
+    FakePresenter presenter;
+    std::unique_ptr<AppState> appState = std::make_unique<AppState>(store, scheduler, clipboard, loginItems, nullptr);
+    std::unique_ptr<ClipboardMonitor> monitor;
+
+    ClipboardMonitor& startMonitor() {
+        monitor = std::make_unique<ClipboardMonitor>(clipboard, scheduler, presenter);
+        monitor->start(*appState);
+        return *monitor;
+    }
+    void tick(int times = 1) { scheduler.advance(ClipboardMonitor::pollInterval * times); }
+
+    // Counters, history and notices all tell the same number of cleanings.
+    void expectCleanings(qint64 cleanings, qint64 trackersRemoved) const {
+        EXPECT_EQ(appState->totalCleaned(), cleanings);
+        EXPECT_EQ(appState->totalTrackersRemoved(), trackersRemoved);
+        EXPECT_EQ(appState->cleanedToday(), cleanings);
+        EXPECT_EQ(appState->historyEntries().size(), cleanings);
+        EXPECT_EQ(static_cast<qint64>(presenter.notices.size()), cleanings);
+    }
+};
+
+class ClipboardMonitorTest : public ::testing::TestWithParam<bool>, public MonitorRig<CountingClipboard> {
+protected:
+    void SetUp() override { clipboard.setAnnouncesChanges(announcesChanges()); }
+    bool announcesChanges() const { return GetParam(); }
+    void copy(std::optional<QString> contents, bool concealed = false) {
+        clipboard.copyFromOtherProgram(std::move(contents), concealed);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Clipboards, ClipboardMonitorTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Announced" : "Polled");
+                         });
+
+TEST_P(ClipboardMonitorTest, OneCopyEach) {
+    struct Case {
+        const char* name;
+        std::optional<QString> copied;  // none: an image or a file
+        bool concealed;
+        const char* ignoredDomains;
+        std::optional<QString> clipboardAfter;
+        qint64 trackersRemoved;  // 0: not cleaned
+        int reads;
+    };
+    const Case cases[] = {
+        {"tracked link", trackedLink, false, "", trackedLinkCleaned, 1, 1},
+        {"several tracked links in a text",
+         text("Read https://shop.example/p/1?utm_source=x&utm_medium=y or https://news.example/story?fbclid=abc today"),
+         false, "", text("Read https://shop.example/p/1 or https://news.example/story today"), 3, 1},
+        {"text outside ASCII around a link", text("Grüße 👋 https://example.com/a?gclid=1 ✓"), false, "",
+         text("Grüße 👋 https://example.com/a ✓"), 1, 1},
+        {"link without tracking parameters", trackedLinkCleaned, false, "", trackedLinkCleaned, 0, 1},
+        {"text without a link", text("just a note"), false, "", text("just a note"), 0, 1},
+        {"empty text", QString(), false, "", QString(), 0, 1},
+        {"image or file", std::nullopt, false, "", std::nullopt, 0, 1},
+        {"link of an ignored host", trackedLink, false, "example.com", trackedLink, 0, 1},
+        {"ignored host written in capitals among others", trackedLink, false, "other.org\n  Example.COM ",
+         trackedLink, 0, 1},
+        {"secret contents", trackedLink, true, "", trackedLink, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorRig<CountingClipboard> rig;
+        rig.clipboard.setAnnouncesChanges(announcesChanges());
+        rig.startMonitor();
+        // Set after the start: the ignore list is read at each copy.
+        rig.appState->setIgnoredDomainsText(text(c.ignoredDomains));
+
+        rig.clipboard.copyFromOtherProgram(c.copied, c.concealed);
+        rig.tick(5);
+
+        EXPECT_EQ(rig.clipboard.peek(), c.clipboardAfter);
+        EXPECT_EQ(rig.clipboard.reads, c.reads);
+        EXPECT_TRUE(rig.presenter.warnings.empty());
+        const qint64 cleanings = c.trackersRemoved > 0 ? 1 : 0;
+        rig.expectCleanings(cleanings, c.trackersRemoved);
+        if (cleanings == 1) {
+            const CleanHistoryEntry& entry = rig.appState->historyEntries().front();
+            EXPECT_EQ(entry.originalText, c.copied);
+            EXPECT_EQ(entry.cleanedText, c.clipboardAfter);
+            EXPECT_EQ(rig.presenter.notices.front(), rig.appState->lastResult());
+        }
+    }
+}
+
+TEST_P(ClipboardMonitorTest, ContentsPresentBeforeTheStartAreNeverCleaned) {
+    copy(trackedLink);
+    monitor = std::make_unique<ClipboardMonitor>(clipboard, scheduler, presenter);
+    copy(otherTrackedLink);  // after creation, before the start
+    monitor->start(*appState);
+    tick(10);
+    EXPECT_EQ(clipboard.peek(), otherTrackedLink);
+    EXPECT_EQ(clipboard.reads, 0);
+    expectCleanings(0, 0);
+
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+}
+
+TEST_P(ClipboardMonitorTest, StartsOnceWithOneTimer) {
+    monitor = std::make_unique<ClipboardMonitor>(clipboard, scheduler, presenter);
+    QSignalSpy runningChanged(monitor.get(), &ClipboardMonitor::isRunningChanged);
+    EXPECT_FALSE(monitor->isRunning());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+
+    monitor->start(*appState);
+    monitor->start(*appState);
+    EXPECT_TRUE(monitor->isRunning());
+    EXPECT_EQ(runningChanged.count(), 1);
+    EXPECT_EQ(scheduler.pendingTimers(), 1u);
+
+    copy(trackedLink);
+    tick(3);
+    expectCleanings(1, 1);
+    EXPECT_EQ(scheduler.pendingTimers(), 1u);
+}
+
+TEST_P(ClipboardMonitorTest, CleansWithinOneIntervalOrAtOnceWhenAnnounced) {
+    startMonitor();
+    copy(trackedLink);
+    if (announcesChanges()) {
+        EXPECT_EQ(clipboard.peek(), trackedLinkCleaned) << "no time has passed";
+        expectCleanings(1, 1);
+    } else {
+        scheduler.advance(ClipboardMonitor::pollInterval * 0.9);
+        EXPECT_EQ(clipboard.peek(), trackedLink);
+        expectCleanings(0, 0);
+    }
+    scheduler.advance(ClipboardMonitor::pollInterval * 0.1);
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+}
+
+TEST_P(ClipboardMonitorTest, EveryCopyCountsButNeverTheOwnWrite) {
+    startMonitor();
+    copy(trackedLink);
+    tick(3);
+    copy(trackedLink);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(2, 2);
+    // One read per copy: the cleaned texts written back are not looked at.
+    EXPECT_EQ(clipboard.reads, 2);
+    EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+}
+
+TEST_P(ClipboardMonitorTest, CopiesWhilePausedStayUncleanedAfterResuming) {
+    startMonitor();
+    appState->setAutoCleanEnabled(false);
+    copy(trackedLink);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    EXPECT_EQ(clipboard.reads, 0) << "nothing is read while paused";
+    expectCleanings(0, 0);
+
+    appState->setAutoCleanEnabled(true);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(0, 0);
+
+    copy(otherTrackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), otherTrackedLinkCleaned);
+    expectCleanings(1, 1);
+}
+
+TEST_P(ClipboardMonitorTest, IgnoreListEditAppliesToTheNextCopy) {
+    startMonitor();
+    copy(trackedLink);
+    tick();
+    expectCleanings(1, 1);
+
+    appState->setIgnoredDomainsText(text("example.com"));
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(1, 1);
+
+    appState->setIgnoredDomainsText(QString());
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(2, 2);
+}
+
+TEST_P(ClipboardMonitorTest, AskModeCleansOnlyOnTheButton) {
+    startMonitor();
+    appState->setAskBeforeCleaningEnabled(true);
+
+    // A warning left to time out changes nothing.
+    copy(trackedLink);
+    tick(3);
+    ASSERT_EQ(presenter.warnings.size(), 1u);
+    EXPECT_EQ(presenter.warnings[0].originalText, toEngineText(trackedLink));
+    EXPECT_EQ(presenter.warnings[0].cleanedText, toEngineText(trackedLinkCleaned));
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(0, 0);
+    presenter.expireWarning();
+    tick(30);
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    EXPECT_EQ(presenter.warnings.size(), 1u) << "the same copy is not offered again";
+    expectCleanings(0, 0);
+
+    // The button writes, records and shows the notice.
+    copy(trackedLink);
+    tick();
+    ASSERT_EQ(presenter.warnings.size(), 2u);
+    presenter.pressCleanButton();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+    EXPECT_EQ(presenter.notices.back(), presenter.warnings.back());
+
+    tick(5);
+    EXPECT_EQ(presenter.warnings.size(), 2u);
+    expectCleanings(1, 1);
+    EXPECT_EQ(clipboard.reads, 2);
+}
+
+TEST_P(ClipboardMonitorTest, AskModeButtonAfterANewerCopyWritesTheWarnedLink) {
+    startMonitor();
+    appState->setAskBeforeCleaningEnabled(true);
+    copy(trackedLink);
+    tick();
+    copy(text("lunch at noon?"));
+    tick(3);
+    ASSERT_EQ(presenter.warnings.size(), 1u);
+    EXPECT_TRUE(presenter.hasButton());
+
+    presenter.pressCleanButton();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+    EXPECT_EQ(appState->historyEntries().front().originalText, trackedLink);
+
+    tick(5);
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+    EXPECT_EQ(presenter.warnings.size(), 1u);
+}
+
+TEST_P(ClipboardMonitorTest, TextsPutBackFromTheHistoryStayAsWritten) {
+    startMonitor();
+    copy(trackedLink);
+    tick();
+    const CleanHistoryEntry entry = appState->historyEntries().front();
+
+    appState->restoreOriginalLink(entry);
+    tick(5);
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(1, 1);
+
+    appState->copyCleanedLink(entry);
+    tick(5);
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+    EXPECT_EQ(clipboard.reads, 1);
+
+    // Only the application's own writes are exempt.
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(2, 2);
+}
+
+TEST_P(ClipboardMonitorTest, NothingHappensOnceTheMonitorIsGone) {
+    startMonitor();
+    appState->setAskBeforeCleaningEnabled(true);
+    copy(trackedLink);
+    tick();
+    ASSERT_TRUE(presenter.hasButton());
+
+    monitor.reset();
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    presenter.pressCleanButton();
+    copy(otherTrackedLink);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), otherTrackedLink);
+    expectCleanings(0, 0);
+    EXPECT_EQ(presenter.warnings.size(), 1u);
+}
+
+TEST_P(ClipboardMonitorTest, NothingHappensOnceTheModelIsGone) {
+    startMonitor();
+    appState->setAskBeforeCleaningEnabled(true);
+    copy(trackedLink);
+    tick();
+    ASSERT_TRUE(presenter.hasButton());
+
+    appState.reset();
+    presenter.pressCleanButton();
+    copy(otherTrackedLink);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), otherTrackedLink);
+    EXPECT_TRUE(presenter.notices.empty());
+    EXPECT_EQ(presenter.warnings.size(), 1u);
+}
+
+// The same flow over Qt's clipboard, which announces changes synchronously,
+// the application's own writes included.
+class QtClipboardMonitorTest : public ::testing::Test, public MonitorRig<QtClipboard> {
+protected:
+    static void copyFromOtherProgram(QMimeData* contents) {
+        QGuiApplication::clipboard()->setMimeData(contents, QClipboard::Clipboard);
+    }
+    static QStringList formatsOnClipboard() {
+        return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)->formats();
+    }
+};
+
+TEST_F(QtClipboardMonitorTest, RichTextIsReplacedByThePlainCleanedText) {
+    startMonitor();
+    auto* contents = new QMimeData;
+    contents->setText(trackedLink);
+    contents->setHtml(QStringLiteral("<a href=\"%1\">article</a>").arg(trackedLink));
+    copyFromOtherProgram(contents);
+
+    EXPECT_EQ(clipboard.plainText(), trackedLinkCleaned);
+    EXPECT_EQ(formatsOnClipboard(), QStringList{QStringLiteral("text/plain")});
+    expectCleanings(1, 1);
+    tick(5);
+    expectCleanings(1, 1);
+}
+
+TEST_F(QtClipboardMonitorTest, SecretsImagesAndRestoredTextsAreLeftAlone) {
+    startMonitor();
+
+    auto* secret = new QMimeData;
+    secret->setText(trackedLink);
+    secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    copyFromOtherProgram(secret);
+    tick(3);
+    EXPECT_EQ(clipboard.plainText(), trackedLink);
+    expectCleanings(0, 0);
+
+    QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32), QClipboard::Clipboard);
+    tick(3);
+    EXPECT_FALSE(clipboard.plainText().has_value());
+    expectCleanings(0, 0);
+
+    auto* link = new QMimeData;
+    link->setText(trackedLink);
+    copyFromOtherProgram(link);
+    expectCleanings(1, 1);
+    appState->restoreOriginalLink(appState->historyEntries().front());
+    tick(5);
+    EXPECT_EQ(clipboard.plainText(), trackedLink);
+    expectCleanings(1, 1);
+}
+
+}  // namespace
