@@ -36,15 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // byte, and each link as found or as its cleaned form. Where the cleaned
     // link ends in trailing punctuation or holds a bracket, the detector may end
     // it elsewhere next time, so it and the text glued to it (up to a character
-    // that ends every link, or the next match) are cleaned until stable.
+    // that ends every link) are cleaned until stable.
     std::string expected;
     std::vector<orvane::RemovedQueryItem> expectedItems;
     std::size_t copied = 0;
-    const auto matches = orvane::LinkDetector().matches(text);
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-        const auto& match = matches[i];
-        check(match.offset >= copied && match.offset <= text.size() && match.length <= text.size() - match.offset,
-              "matches are ordered and inside the text");
+    for (const auto& match : orvane::LinkDetector().matches(text)) {
+        check(match.offset <= text.size() && match.length <= text.size() - match.offset, "matches lie inside the text");
+        if (match.offset < copied) continue;  // cleaned with the text glued to an earlier link
         expected.append(text.substr(copied, match.offset - copied));
         copied = match.offset + match.length;
         auto [link, items] = cleaner().clean(orvane::Url{match.url});
@@ -55,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!items.empty(), "a link that changed lost at least one parameter");
         expectedItems.insert(expectedItems.end(), items.begin(), items.end());
         if (orvane::isTrailingPunctuation(link.back()) || link.find_first_of("()[]{}") != std::string::npos) {
-            const std::size_t limit = i + 1 < matches.size() ? matches[i + 1].offset : text.size();
-            std::size_t end = copied;
-            while (end < limit && !orvane::endsEveryLink(text[end])) ++end;
+            const std::size_t end = orvane::nextLinkBreak(text, copied);
             std::string local = link + std::string(text.substr(copied, end - copied));
             for (auto step = cleaner().clean(local); step.didChange(); step = cleaner().clean(local)) {
                 expectedItems.insert(expectedItems.end(), step.removedItems.begin(), step.removedItems.end());

@@ -491,16 +491,18 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
         std::vector<RemovedQueryItem> items;
     };
     std::optional<Pending> pending;
-    const auto settle = [&](std::size_t limit) {
+    const auto settle = [&] {
         Pending& changed = *pending;
         std::size_t end = changed.end;
         // A removal can move where a link ends: a kept parameter that ends in
-        // "." or "?" is now last, or a removed one held a bracket. Then
-        // the cleaned link and the text glued to it are cleaned again until
-        // nothing changes, so that cleaning the result once more changes nothing.
+        // "." or "?" is now last, or a removed one held a bracket, so that the
+        // link now ends earlier or runs on into the text after it. Then the
+        // cleaned link and everything glued to it (up to a character that ends
+        // every link, later links included) are cleaned again until nothing
+        // changes, so that cleaning the result once more changes nothing.
         if (!changed.link.empty() && (isTrailingPunctuation(changed.link.back()) ||
                                       changed.link.find_first_of("()[]{}") != std::string::npos)) {
-            while (end < limit && !endsEveryLink(text[end])) ++end;
+            end = nextLinkBreak(text, changed.end);
             std::string local = changed.link;
             local.append(text.substr(changed.end, end - changed.end));
             std::string next;
@@ -518,11 +520,12 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
         pending.reset();
     };
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        if (pending) settle(offset);
+        if (pending) settle();
+        if (offset < copied) return;  // already cleaned as part of the text glued to a changed link
         Pending next{offset, offset + length, {}, {}};
         if (cleanInto(url, {}, next.link, next.items)) pending = std::move(next);
     });
-    if (pending) settle(text.size());
+    if (pending) settle();
 
     if (copied == 0 && result.removedItems.empty())
         cleaned = result.originalText;

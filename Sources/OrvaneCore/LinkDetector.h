@@ -32,10 +32,12 @@ public:
     void forEachMatch(std::string_view text, const MatchHandler& handler) const;
 };
 
-// Characters dropped from the end of a link (".", "?", "!", ...), and ASCII
-// characters that end every link (white space, controls, "<", ">", '"', "`").
+// Characters dropped from the end of a link (".", "?", "!", ...).
 bool isTrailingPunctuation(char c);
-bool endsEveryLink(char c);
+// The position of the first character at or after `from` that ends every link
+// (white space, controls, "<", ">", '"', "`", ideographic punctuation, invalid
+// UTF-8), or the text's size.
+std::size_t nextLinkBreak(std::string_view text, std::size_t from);
 
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
 bool isTopLevelDomain(std::string_view label);
