@@ -103,8 +103,12 @@ const StringSetMap& LinkCleanerConfiguration::defaultValueSensitiveTrackedParame
 }
 
 LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet& ignoredHosts) {
-    return LinkCleanerConfiguration(ignoredHosts, defaultTrackedParameterNames(), defaultTrackedParameterPrefixes(),
-                                    defaultValueSensitiveTrackedParameters());
+    // The default tables are already normal; only the hosts need the initialiser's work.
+    LinkCleanerConfiguration configuration(ignoredHosts, {}, {}, {});
+    configuration.trackedParameterNames = defaultTrackedParameterNames();
+    configuration.trackedParameterPrefixes = defaultTrackedParameterPrefixes();
+    configuration.valueSensitiveTrackedParameters = defaultValueSensitiveTrackedParameters();
+    return configuration;
 }
 
 constexpr std::array<bool, 256> stopTable(std::string_view stops) {
@@ -196,6 +200,12 @@ std::string_view trimmedKeyText(std::string_view text) {
     const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !isAsciiSpace(c); };
     if (plain(text.front()) && plain(text.back())) return text;
     return trimmedWhitespace(text);
+}
+
+bool hasBracket(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
+    });
 }
 
 bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
@@ -316,6 +326,48 @@ struct LinkCleaner::Scratch {
     std::string decoded;  // decoded names and values; reserved so views into it stay valid
 };
 
+namespace {
+
+// For a long query: marks each kept parameter whose key (name lower-cased, "=",
+// value) an earlier kept one already had. The keys share one buffer and an
+// open-addressing table of indices, so no key is allocated on its own.
+std::vector<bool> markDuplicates(const std::vector<LinkCleaner::Scratch::Parameter>& parameters) {
+    std::string keys;
+    std::vector<std::pair<std::size_t, std::size_t>> spans(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const auto& parameter = parameters[i];
+        if (parameter.removed) continue;
+        const std::size_t begin = keys.size();
+        LowerKey lower;
+        keys.append(lower.of(parameter.name));
+        keys += '=';
+        keys.append(parameter.value.value_or(std::string_view()));
+        spans[i] = {begin, keys.size() - begin};
+    }
+    const auto key = [&](std::size_t i) { return std::string_view(keys).substr(spans[i].first, spans[i].second); };
+    std::size_t slotsSize = 1;
+    while (slotsSize < 2 * parameters.size()) slotsSize *= 2;
+    std::vector<std::uint32_t> slots(slotsSize, 0);  // index + 1 of the first parameter with a key
+    std::vector<bool> duplicate(parameters.size(), false);
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].removed) continue;
+        for (std::size_t slot = hash(key(i)) & (slotsSize - 1);; slot = (slot + 1) & (slotsSize - 1)) {
+            if (slots[slot] == 0) {
+                slots[slot] = static_cast<std::uint32_t>(i + 1);
+                break;
+            }
+            if (key(slots[slot] - 1) == key(i)) {
+                duplicate[i] = true;
+                break;
+            }
+        }
+    }
+    return duplicate;
+}
+
+}  // namespace
+
 LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
     : rules_(std::make_shared<const Rules>(std::move(configuration))),
       scratch_(std::make_shared<Scratch>()),
@@ -432,24 +484,23 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     // The same name in any case with the same value (absent counts as empty) is
     // a duplicate: compared pairwise in short queries, hashed in long ones.
     const std::size_t kept = parameters.size() - removedCount;
-    std::unordered_set<std::string> seen;
+    std::vector<bool> duplicates;
+    if (kept > 16) duplicates = markDuplicates(parameters);
     auto& keptSoFar = scratch_->kept;
     keptSoFar.clear();
     bool first = true;
-    for (const auto& parameter : parameters) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const auto& parameter = parameters[i];
         if (parameter.removed) continue;
-        const std::string_view value = parameter.value.value_or(std::string_view());
         bool duplicate;
         if (kept <= 16) {
+            const std::string_view value = parameter.value.value_or(std::string_view());
             duplicate = std::any_of(keptSoFar.begin(), keptSoFar.end(), [&](const Scratch::Parameter* other) {
                 return other->value.value_or(std::string_view()) == value && equalIgnoringCase(other->name, parameter.name);
             });
             if (!duplicate) keptSoFar.push_back(&parameter);
         } else {
-            std::string key = lowercased(parameter.name);
-            key += '=';
-            key += value;
-            duplicate = !seen.insert(std::move(key)).second;
+            duplicate = duplicates[i];
         }
         if (duplicate) continue;
         out += first ? '?' : '&';
@@ -500,8 +551,7 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
         // cleaned link and everything glued to it (up to a character that ends
         // every link, later links included) are cleaned again until nothing
         // changes, so that cleaning the result once more changes nothing.
-        if (!changed.link.empty() && (isTrailingPunctuation(changed.link.back()) ||
-                                      changed.link.find_first_of("()[]{}") != std::string::npos)) {
+        if (!changed.link.empty() && (isTrailingPunctuation(changed.link.back()) || hasBracket(changed.link))) {
             end = nextLinkBreak(text, changed.end);
             std::string local = changed.link;
             local.append(text.substr(changed.end, end - changed.end));
@@ -515,7 +565,10 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
         if (cleaned.empty()) cleaned.reserve(text.size());
         cleaned.append(text.substr(copied, changed.offset - copied));
         cleaned.append(changed.link);
-        std::move(changed.items.begin(), changed.items.end(), std::back_inserter(result.removedItems));
+        if (result.removedItems.empty())
+            result.removedItems = std::move(changed.items);
+        else
+            std::move(changed.items.begin(), changed.items.end(), std::back_inserter(result.removedItems));
         copied = end;
         pending.reset();
     };

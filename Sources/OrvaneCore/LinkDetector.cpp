@@ -52,6 +52,14 @@ constexpr std::array<bool, 256> makeBodyStops() {
 }
 constexpr auto kBodyStops = makeBodyStops();
 
+// ASCII bytes of a run of host characters, for the fast part of the run scan.
+constexpr std::array<bool, 256> makeRunBytes() {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 128; ++c) t[c] = kAscii[c] & kRun;
+    return t;
+}
+constexpr auto kRunBytes = makeRunBytes();
+
 inline std::uint8_t asciiClass(unsigned char c) { return c < 0x80 ? kAscii[c] : 0; }
 inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -209,6 +217,10 @@ private:
                 else break;
             }
             if (at == labelStart) break;
+            if (at - from > 253) {  // longer than any host name: stop looking
+                host.wellFormed = false;
+                break;
+            }
             const char first = text_[labelStart];
             if (first == '-' || first == '_' || last == '-' || last == '_' || at - labelStart > 63) host.wellFormed = false;
             ++host.labels;
@@ -244,8 +256,8 @@ private:
     std::size_t runEnd(std::size_t from) const {
         std::size_t at = from;
         while (at < text_.size()) {
-            if (has(at, kRun)) ++at;
-            else if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
+            while (at < text_.size() && kRunBytes[byte(at)]) ++at;
+            if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
         }
         return at;
@@ -324,6 +336,8 @@ private:
     }
 
     std::size_t atWebAddress(std::size_t start, std::size_t runEnd) {
+        // A host name is at most 253 bytes; allow a few dots of punctuation after it.
+        if (runEnd - start > 320) return runEnd;
         std::size_t from = start;
         while (from < runEnd && text_[from] == '.') ++from;
         const Host host = hostAt(from);
