@@ -202,12 +202,6 @@ std::string_view trimmedKeyText(std::string_view text) {
     return trimmedWhitespace(text);
 }
 
-bool hasBracket(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
-    });
-}
-
 bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -511,79 +505,52 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     return true;
 }
 
-bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed) const {
+bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
+                                std::vector<MatchSpan>& spans) const {
     std::size_t copied = 0;
     bool changed = false;
+    spans.clear();
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+        if (!changed) out.reserve(text.size());
+        const std::size_t outOffset = out.size() + (offset - copied);
         if (cleanInto(url, text.substr(copied, offset - copied), out, removed)) {
+            spans.push_back({outOffset, out.size() - outOffset});
             copied = offset + length;
             changed = true;
+        } else {
+            spans.push_back({outOffset, length});
         }
     });
     if (changed) out.append(text.substr(copied));
     return changed;
 }
 
+bool LinkCleaner::detectorAgrees(std::string_view text, const std::vector<MatchSpan>& spans) const {
+    std::size_t next = 0;
+    bool agrees = true;
+    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view) {
+        agrees = agrees && next < spans.size() && spans[next].offset == offset && spans[next].length == length;
+        ++next;
+    });
+    return agrees && next == spans.size();
+}
+
 LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
     LinkCleaningResult result{std::string(text), {}, {}};
-    if (!detector_) {
+    std::vector<MatchSpan> spans;
+    if (!detector_ || !cleanTextOnce(text, result.cleanedText, result.removedItems, spans)) {
         result.cleanedText = result.originalText;
         return result;
     }
-    std::string& cleaned = result.cleanedText;
-    std::size_t copied = 0;  // bytes of `text` already carried into `cleaned`
-
-    // A changed link waits until the next match is known, since what follows
-    // it (up to that match) may have to be looked at again.
-    struct Pending {
-        std::size_t offset = 0;
-        std::size_t end = 0;
-        std::string link;
-        std::vector<RemovedQueryItem> items;
-    };
-    std::optional<Pending> pending;
-    const auto settle = [&] {
-        Pending& changed = *pending;
-        std::size_t end = changed.end;
-        // A removal can move where a link ends: a kept parameter that ends in
-        // "." or "?" is now last, or a removed one held a bracket, so that the
-        // link now ends earlier or runs on into the text after it. Then the
-        // cleaned link and everything glued to it (up to a character that ends
-        // every link, later links included) are cleaned again until nothing
-        // changes, so that cleaning the result once more changes nothing.
-        if (!changed.link.empty() && (isTrailingPunctuation(changed.link.back()) || hasBracket(changed.link))) {
-            end = nextLinkBreak(text, changed.end);
-            std::string local = changed.link;
-            local.append(text.substr(changed.end, end - changed.end));
-            std::string next;
-            while (cleanTextOnce(local, next, changed.items)) {
-                local.swap(next);
-                next.clear();
-            }
-            changed.link = std::move(local);
-        }
-        if (cleaned.empty()) cleaned.reserve(text.size());
-        cleaned.append(text.substr(copied, changed.offset - copied));
-        cleaned.append(changed.link);
-        if (result.removedItems.empty())
-            result.removedItems = std::move(changed.items);
-        else
-            std::move(changed.items.begin(), changed.items.end(), std::back_inserter(result.removedItems));
-        copied = end;
-        pending.reset();
-    };
-    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        if (pending) settle();
-        if (offset < copied) return;  // already cleaned as part of the text glued to a changed link
-        Pending next{offset, offset + length, {}, {}};
-        if (cleanInto(url, {}, next.link, next.items)) pending = std::move(next);
-    });
-    if (pending) settle();
-
-    if (copied == 0 && result.removedItems.empty())
-        cleaned = result.originalText;
-    else
-        cleaned.append(text.substr(copied));
+    // Cleaning a link twice gives the same link, so the cleaned text cleans to
+    // itself exactly when the detector finds the same links in it. A removal can
+    // move where a link ends (a kept parameter ending in "." is now last, a
+    // bracket lost its partner); then the text is cleaned again.
+    while (!detectorAgrees(result.cleanedText, spans)) {
+        std::string again;
+        if (!cleanTextOnce(result.cleanedText, again, result.removedItems, spans)) break;
+        result.cleanedText = std::move(again);
+    }
     return result;
 }
 

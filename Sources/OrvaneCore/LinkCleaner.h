@@ -96,8 +96,17 @@ private:
     // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
                    std::vector<RemovedQueryItem>& removed) const;
-    // One pass over a text: appends the cleaned text to `out` when anything changed.
-    bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed) const;
+    // Where each link of one pass stands in the pass's output.
+    struct MatchSpan {
+        std::size_t offset;
+        std::size_t length;
+    };
+    // One pass over a text: appends the cleaned text to `out` and returns true
+    // when anything changed; `spans` receives every link's place in the output.
+    bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
+                       std::vector<MatchSpan>& spans) const;
+    // Whether the detector finds exactly these links in the text.
+    bool detectorAgrees(std::string_view text, const std::vector<MatchSpan>& spans) const;
     bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
 
     std::shared_ptr<const Rules> rules_;

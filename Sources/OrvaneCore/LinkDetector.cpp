@@ -384,23 +384,6 @@ private:
 
 }  // namespace
 
-bool isTrailingPunctuation(char c) { return asciiClass(static_cast<unsigned char>(c)) & kTrailing; }
-
-std::size_t nextLinkBreak(std::string_view text, std::size_t from) {
-    while (from < text.size()) {
-        const auto c = static_cast<unsigned char>(text[from]);
-        if (c < 0x80) {
-            if (kAscii[c] & kEnds) return from;
-            ++from;
-            continue;
-        }
-        const auto decoded = unicode::decode(text, from);
-        if (classify(decoded.codePoint) == Wide::ends) return from;
-        from += decoded.length;
-    }
-    return text.size();
-}
-
 bool isTopLevelDomain(std::string_view label) {
     if (label.empty() || label.size() > 63) return false;
     char buffer[64];

@@ -32,13 +32,6 @@ public:
     void forEachMatch(std::string_view text, const MatchHandler& handler) const;
 };
 
-// Characters dropped from the end of a link (".", "?", "!", ...).
-bool isTrailingPunctuation(char c);
-// The position of the first character at or after `from` that ends every link
-// (white space, controls, "<", ">", '"', "`", ideographic punctuation, invalid
-// UTF-8), or the text's size.
-std::size_t nextLinkBreak(std::string_view text, std::size_t from);
-
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
 bool isTopLevelDomain(std::string_view label);
 
