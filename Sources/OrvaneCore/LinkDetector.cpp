@@ -63,6 +63,17 @@ constexpr auto kRunBytes = makeRunBytes();
 inline std::uint8_t asciiClass(unsigned char c) { return c < 0x80 ? kAscii[c] : 0; }
 inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Whether `text` ends with `lower` (lower-case ASCII), ignoring ASCII case.
+bool endsWithIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() < lower.size()) return false;
+    text.remove_prefix(text.size() - lower.size());
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const char c = text[i];
+        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c) != lower[i]) return false;
+    }
+    return true;
+}
+
 // What a character above U+007F is to a link.
 enum class Wide { ends, hostLetter, other };
 
@@ -286,10 +297,10 @@ private:
 
         if (colon + 2 < text_.size() && text_[colon + 1] == '/' && text_[colon + 2] == '/') {
             const std::size_t authority = colon + 3;
-            const std::string scheme = lowercased(text_.substr(start, colon - start));
+            const std::string_view scheme = text_.substr(start, colon - start);
             // "randomtexthttps://..." holds a web link glued to a word.
             for (const std::string_view web : {"https", "http"})
-                if (scheme.size() > web.size() && scheme.ends_with(web)) {
+                if (scheme.size() > web.size() && endsWithIgnoringCase(scheme, web)) {
                     start = colon - web.size();
                     break;
                 }
@@ -297,14 +308,14 @@ private:
             std::size_t length;
             const bool startsWell =
                 authority < text_.size() &&
-                (has(authority, kAlnum) || text_[authority] == '[' || (text_[authority] == '/' && scheme == "file") ||
+                (has(authority, kAlnum) || text_[authority] == '[' || (text_[authority] == '/' && endsWithIgnoringCase(scheme, "file") && scheme.size() == 4) ||
                  (byte(authority) >= 0x80 && !endsLinkAt(authority, length)));
             // A rejected link is skipped whole, so "http://.example.com" yields nothing.
             if (!startsWell || end == authority) return std::max(end, authority);
             emit(start, end, {});
             return end;
         }
-        if (colon - start == 6 && lowercased(text_.substr(start, 6)) == "mailto") {
+        if (colon - start == 6 && endsWithIgnoringCase(text_.substr(start, 6), "mailto")) {
             const std::size_t end = bodyEnd(colon + 1, colon + 1);
             const std::string_view address = text_.substr(colon + 1, end - colon - 1);
             const std::size_t atSign = address.find('@');
@@ -347,7 +358,7 @@ private:
                                                [](char c) { return c != '.'; });
         if (host.labels < 2 || !host.wellFormed || followedByRun) return runEnd;
         const std::string_view firstLabel = text_.substr(from, 4);
-        const bool www = firstLabel.size() == 4 && lowercased(firstLabel) == "www.";
+        const bool www = firstLabel.size() == 4 && endsWithIgnoringCase(firstLabel, "www.");
         // A bare IPv4 address counts only with a port or a path, since "1.2.3.4"
         // alone is as likely a version number.
         const bool address = isIPv4(text_.substr(from, host.end - from)) && host.end == runEnd &&
