@@ -1,0 +1,45 @@
+// The long-lived services of one run, made in the order of start-up: the
+// platform parts, the telemetry service, the model (which loads every stored
+// value), the toast presenter and the clipboard monitor (which remembers the
+// clipboard's counter, so what is on it at launch is never cleaned). Exactly
+// one exists; it lives until the application ends.
+#pragma once
+
+#include "AppState.h"
+#include "CleanToastPresenter.h"
+#include "ClipboardMonitor.h"
+#include "TelemetryService.h"
+#include "Platform/BundleInfo.h"
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+
+namespace orvane {
+
+class AppServices {
+public:
+    // Needs the application object (clipboard, timers). Installs the
+    // telemetry service and the presenter as their shared instances.
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The instance of this run, or null before it is made.
+    static AppServices* shared();
+
+    // Declared in the order they are made.
+    JsonFilePreferencesStore store;
+    QtClipboard clipboard;
+    QtScheduler scheduler;
+    SystemClock clock;
+    XdgLoginItems loginItems;
+    BundleInfo bundleInfo;
+    TelemetryService telemetry;
+    AppState appState;
+    CleanToastPresenter toastPresenter;
+    ClipboardMonitor clipboardMonitor;
+};
+
+}  // namespace orvane

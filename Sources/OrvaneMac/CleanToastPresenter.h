@@ -1,0 +1,162 @@
+// The floating card shown after a cleaning (the cleaned notice) or before it
+// in the ask-before-cleaning mode (the tracker warning, with a button that
+// cleans). One frameless, always-on-top window at a time, in the top right
+// corner of the screen; a newer card replaces an older one at once.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "LocalizedStrings.h"
+#include "Platform/Scheduler.h"
+#include "ToastPresenting.h"
+
+class QQmlEngine;
+class QQuickView;
+class QQuickWindow;
+
+namespace orvane {
+
+class AppState;
+
+// The fixed parameters of the two kinds of toast.
+struct ToastParameters {
+    QSize size;
+    bool acceptsMouse = false;
+    std::uint64_t durationNanoseconds = 0;
+};
+inline constexpr ToastParameters cleanedNoticeParameters{QSize(342, 86), false, 2'250'000'000};
+inline constexpr ToastParameters trackerWarningParameters{QSize(342, 118), true, 6'000'000'000};
+
+// Where a toast of `size` goes on a screen whose usable area (without panels
+// and docks) is `availableGeometry`, top-left origin: its right edge 18 from
+// the area's right edge, its top edge 10 below the area's top edge.
+QRect toastFrame(const QRect& availableGeometry, QSize size);
+
+// A frameless tool window above the others that never takes the focus; the
+// cleaned notice also lets clicks through to whatever lies beneath it.
+Qt::WindowFlags toastWindowFlags(bool acceptsMouse);
+
+// The usable area of the screen a toast goes on: the screen of the focused
+// window, else the primary screen, else the first; an empty rectangle at the
+// origin when there is no screen (the toast is then out of sight).
+QRect toastScreenArea();
+
+// What one card shows, worked out for the language in force when it is built.
+// The view binds to it and animates; it derives nothing itself.
+class CleanToastViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int width READ width CONSTANT)
+    Q_PROPERTY(int height READ height CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString badgeText READ badgeText CONSTANT)
+    Q_PROPERTY(QString linkText READ linkText CONSTANT)
+    Q_PROPERTY(QFont linkFont READ linkFont CONSTANT)
+    Q_PROPERTY(qreal linkWidth READ linkWidth CONSTANT)
+    Q_PROPERTY(bool hasCleanButton READ hasCleanButton CONSTANT)
+    Q_PROPERTY(QString cleanButtonText READ cleanButtonText CONSTANT)
+    Q_PROPERTY(QUrl cleanButtonSymbol READ cleanButtonSymbol CONSTANT)
+    Q_PROPERTY(QUrl appIconSource READ appIconSource CONSTANT)
+
+public:
+    // The room the link has on its line: the card's width less the padding
+    // (15 each side), the icon (52) and the gap after it (13).
+    static constexpr qreal linkLineWidth = 342 - 2 * 15 - 52 - 13;
+
+    // A warning when `hasCleanAction`; the button then runs whatever
+    // `setCleanAction` installs.
+    CleanToastViewModel(const LinkCleaningResult& result, bool hasCleanAction, const LocalizedStrings& strings,
+                        QObject* parent = nullptr);
+
+    int width() const { return parameters().size.width(); }
+    int height() const { return parameters().size.height(); }
+    ToastParameters parameters() const { return hasCleanButton_ ? trackerWarningParameters : cleanedNoticeParameters; }
+    // "Cleaned" / "Bereinigt", or "Trackers found" / "Tracker gefunden" for the warning.
+    QString title() const { return title_; }
+    // "3 removed" / "3 entfernt".
+    QString badgeText() const { return badgeText_; }
+    // The cleaned text on one line, cut in the middle to fit `linkWidth`.
+    QString linkText() const { return linkText_; }
+    QFont linkFont() const { return linkFont_; }
+    qreal linkWidth() const { return linkLineWidth; }
+    bool hasCleanButton() const { return hasCleanButton_; }
+    // "Clean Link" / "Link bereinigen"; empty for the notice.
+    QString cleanButtonText() const { return cleanButtonText_; }
+    QUrl cleanButtonSymbol() const;
+    QUrl appIconSource() const;
+
+    void setCleanAction(std::function<void()> action) { cleanAction_ = std::move(action); }
+    // The button: runs the clean action, once however often it is pressed.
+    Q_INVOKABLE void clean();
+
+private:
+    bool hasCleanButton_;
+    QString title_;
+    QString badgeText_;
+    QString linkText_;
+    QFont linkFont_;
+    QString cleanButtonText_;
+    std::function<void()> cleanAction_;
+    bool cleaned_ = false;
+};
+
+class CleanToastPresenter : public QObject, public ToastPresenting {
+    Q_OBJECT
+public:
+    CleanToastPresenter(Scheduler& scheduler, AppState& appState, QObject* parent = nullptr);
+    ~CleanToastPresenter() override;
+
+    // The application's one presenter, once it has installed it.
+    static CleanToastPresenter* shared();
+    static void setShared(CleanToastPresenter* presenter);
+
+    // The cleaned notice for a result that is already on the clipboard.
+    void show(const LinkCleaningResult& result) override;
+    // The tracker warning for a result not applied yet; its button runs
+    // `cleanAction` and then takes the warning away.
+    void showTrackerWarning(const LinkCleaningResult& result, std::function<void()> cleanAction) override;
+
+    // The picture on the card's glow; without one, the application icon of AppAssets.
+    void setAppIcon(const QImage& icon);
+
+    // The toast on screen, or null.
+    QQuickWindow* window() const;
+    CleanToastViewModel* viewModel() const;
+    QUuid currentToastId() const { return currentToastId_; }
+
+private:
+    void show(const LinkCleaningResult& result, std::function<void()> action);
+    QQuickView* present(std::unique_ptr<CleanToastViewModel> model);
+    QQuickView* createWindow(std::unique_ptr<CleanToastViewModel> model);
+    void orderOut(QQuickView* window);
+    QQmlEngine* engine();
+
+    Scheduler& scheduler_;
+    AppState& appState_;
+    QQmlEngine* engine_ = nullptr;
+    std::shared_ptr<QImage> appIcon_ = std::make_shared<QImage>();
+    // The toast on screen; the presenter is its only owner.
+    QPointer<QQuickView> panel_;
+    // Windows taken off screen and waiting to be deleted (one of them may be
+    // handling the click that replaced it).
+    QList<QPointer<QQuickView>> retired_;
+    QUuid currentToastId_ = QUuid::createUuid();
+    // Pending dismissals, kept until each has run (a superseded one runs to
+    // its end and finds a stale token).
+    std::map<std::uint64_t, TimerHandle> dismissals_;
+    std::uint64_t nextDismissal_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,236 @@
+#include "OrvaneMacApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMenu>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "AppAssets.h"
+#include "AppServices.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int connectTimeoutMs = 1000;
+constexpr int lockTimeoutMs = 3000;
+constexpr qint64 longestMessage = 64;
+
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsSameUser(qintptr descriptor) {
+#if defined(Q_OS_LINUX)
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return credentials.uid == getuid();
+#elif defined(Q_OS_MACOS) || defined(Q_OS_FREEBSD)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (getpeereid(int(descriptor), &uid, &gid) != 0) return false;
+    return uid == getuid();
+#else
+    Q_UNUSED(descriptor);
+    return true;
+#endif
+}
+
+// SIGTERM and SIGINT become ordinary quit requests on the main thread.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void routeSignalsToQuit(AppDelegate& delegate) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    for (const int end : signalPipe) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        delegate.applicationShouldTerminate();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+// MARK: Single instance
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)) {
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultSocketPath() {
+    // Per user: the runtime folder belongs to the user alone (mode 0700).
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("orvane.socket"));
+}
+
+bool SingleInstance::claimOrHandOver() {
+    // Two launches at the same moment take turns: the later one then finds
+    // the earlier one listening.
+    QLockFile lock(socketPath_ + QStringLiteral(".lock"));
+    const bool locked = lock.tryLock(lockTimeoutMs);
+    if (tellRunningInstance()) return false;
+
+    // Nobody answered: a socket file left behind by a crash is stale.
+    QLocalServer::removeServer(socketPath_);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server_.listen(socketPath_)) {
+        QFile::setPermissions(socketPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        qWarning("orvane: cannot listen on %s (%s); a second launch will start another instance",
+                 qPrintable(socketPath_), qPrintable(server_.errorString()));
+    }
+    if (locked) lock.unlock();
+    return true;
+}
+
+bool SingleInstance::tellRunningInstance() {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(connectTimeoutMs)) return false;
+    socket.write(reopenMessage + '\n');
+    socket.waitForBytesWritten(connectTimeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(connectTimeoutMs);
+    return true;
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine(longestMessage + 1).trimmed() == reopenMessage) emit reopenRequested();
+            }
+            // Anything longer than a message is not from this program.
+            if (socket->bytesAvailable() > longestMessage) socket->abort();
+        });
+    }
+}
+
+// MARK: Delegate
+
+AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
+    services_->toastPresenter.setAppIcon(AppAssets::image(AppAssets::appIconName));
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    AppServices& services = *services_;
+    services.clipboardMonitor.start(services.appState);
+    createTrayItem();
+    services.telemetry.trackFirstLaunchIfNeeded(services.appState);
+    services.telemetry.track(TelemetryEventName::appOpened, services.appState);
+    qInfo("orvane: running on %s, tray %s", qPrintable(QGuiApplication::platformName()),
+          QSystemTrayIcon::isSystemTrayAvailable() ? "available" : "not available yet");
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    // The settings window is not there yet; the request is noted.
+    qInfo("orvane: reopen requested");
+}
+
+void AppDelegate::applicationShouldTerminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    AppServices& services = *services_;
+    services.telemetry.track(TelemetryEventName::appQuit, services.appState);
+    services.telemetry.scheduleFlush(flushDelay);
+    qInfo("orvane: quitting");
+    quitTimer_ = services.scheduler.scheduleOnce(quitDelay, [] { QCoreApplication::quit(); });
+}
+
+void AppDelegate::createTrayItem() {
+    menu_ = std::make_unique<QMenu>();
+    quitAction_ = menu_->addAction(QString());
+    connect(quitAction_, &QAction::triggered, this, &AppDelegate::applicationShouldTerminate);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::updateMenuTexts);
+    connect(&services_->appState, &AppState::languageChanged, this, &AppDelegate::updateMenuTexts);
+    updateMenuTexts();
+
+    QIcon icon = AppAssets::icon(AppAssets::menuBarTemplateName);
+#ifdef Q_OS_MACOS
+    icon.setIsMask(true);  // a template: the menu bar tints it
+#endif
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(icon);
+    trayIcon_->setToolTip(QStringLiteral("Orvane"));
+#ifdef Q_OS_MACOS
+    // A menu set on the item would pop up on every click.
+    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Context) menu_->popup(QCursor::pos());
+    });
+#else
+    trayIcon_->setContextMenu(menu_.get());
+#endif
+    // Shown even without a tray: a tray started later still picks it up.
+    trayIcon_->show();
+}
+
+void AppDelegate::updateMenuTexts() {
+    const LocalizedStrings strings = services_->appState.strings();
+    quitAction_->setText(strings.choose(QStringLiteral("Quit Orvane"), QStringLiteral("Orvane beenden")));
+}
+
+// MARK: Entry
+
+bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArray& waylandDisplay,
+                                  const QByteArray& x11Display) {
+    const bool wayland = sessionType.trimmed().toLower() == "wayland" || !waylandDisplay.isEmpty();
+    return wayland && !x11Display.isEmpty();
+}
+
+int OrvaneMacApp::main(int argc, char** argv) {
+    if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    QGuiApplication::setWindowIcon(AppAssets::icon(AppAssets::appIconName));
+    // A tray application: closing a window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.claimOrHandOver()) return 0;
+
+    AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     &AppDelegate::applicationShouldHandleReopen);
+    routeSignalsToQuit(delegate);
+    delegate.applicationDidFinishLaunching();
+    return application.exec();
+}
+
+}  // namespace orvane

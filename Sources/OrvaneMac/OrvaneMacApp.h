@@ -1,0 +1,96 @@
+// The entry of the tray application and its delegate: start-up in order,
+// the tray item, a second launch handed to the running instance, and quit.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "Platform/Scheduler.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orvane {
+
+class AppServices;
+
+// At most one running instance per user: the first one listens on a local
+// socket in the user's runtime folder (mode 0600); a later launch hands it
+// "reopen" and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static inline const QByteArray reopenMessage = QByteArrayLiteral("reopen");
+
+    // `socketPath` defaults to "orvane.socket" in the runtime folder.
+    explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    static QString defaultSocketPath();
+
+    // True when this process is the running instance from now on; false when
+    // another one answered and has been told to reopen.
+    bool claimOrHandOver();
+
+signals:
+    void reopenRequested();
+
+private:
+    bool tellRunningInstance();
+    void accept();
+
+    QString socketPath_;
+    QLocalServer server_;
+};
+
+// Reacts to launch, reopen and quit requests; owns the services and the tray item.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // In order: start the clipboard monitor, put the item into the tray,
+    // record a first launch if this is one, record "app_opened".
+    void applicationDidFinishLaunching();
+    // A second launch asked this instance to show itself.
+    void applicationShouldHandleReopen();
+    // Any quit request: records "app_quit", has the telemetry queue uploaded
+    // 0.2 s later, and ends the event loop soon after. Everything stored is
+    // already on the disk; events that do not go out stay queued.
+    void applicationShouldTerminate();
+
+    static constexpr Seconds flushDelay{0.2};
+    // The flush's chance to start before the event loop ends.
+    static constexpr Seconds quitDelay{0.3};
+
+private:
+    void createTrayItem();
+    void updateMenuTexts();
+
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<QMenu> menu_;
+    QAction* quitAction_ = nullptr;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    TimerHandle quitTimer_;
+    bool terminating_ = false;
+};
+
+class OrvaneMacApp {
+public:
+    OrvaneMacApp() = delete;
+
+    // Runs the application; the process's exit status.
+    static int main(int argc, char** argv);
+
+    // Wayland gives programs in the background no clipboard access: in a
+    // Wayland session that also offers X11 the application runs through
+    // XWayland. Decided before the application object exists.
+    static bool shouldForceX11(const QByteArray& sessionType, const QByteArray& waylandDisplay,
+                               const QByteArray& x11Display);
+};
+
+}  // namespace orvane

@@ -1,0 +1,283 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Orvane 1.0
+
+// The toast card: the app icon on a breathing glow, the title with the count
+// badge, the cleaned link, and for the tracker warning the button that
+// cleans. What it shows comes from `toast` (CleanToastViewModel); this file
+// only lays it out and animates it.
+Item {
+    id: root
+
+    required property QtObject toast
+
+    width: toast.width
+    height: toast.height
+
+    // The toast keeps its own fixed colours, whatever the popover's theme.
+    readonly property color mint: Qt.rgba(0.39, 0.89, 0.87, 1)
+    readonly property color pink: Qt.rgba(1.0, 0.22, 0.37, 1)
+    readonly property color blue: Qt.rgba(0.04, 0.52, 1.0, 1)
+    // Stands in for the platform's ultra-thin material, which cannot blur
+    // what lies behind the window here.
+    readonly property color material: Qt.rgba(0.09, 0.09, 0.12, 0.8)
+
+    // Blur, shadow and the diagonal tint need shaders; the software renderer
+    // gets plain stand-ins.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+
+    // 0 before the entrance, 1 in place (the spring overshoots a little).
+    property real appear: 0
+    // Swings between 0 and 1 for as long as the card is up.
+    property real shine: 0
+
+    readonly property real entranceBlur: Math.max(0, 8 * (1 - appear))
+
+    Behavior on appear {
+        SpringAnimation {
+            spring: Springs.spring(0.5, 0.78)
+            damping: Springs.damping(0.5, 0.78)
+            epsilon: 0.0005
+        }
+    }
+
+    SequentialAnimation {
+        id: breathing
+        loops: Animation.Infinite
+        NumberAnimation {
+            target: root; property: "shine"; from: 0; to: 1; duration: 1600
+            easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+        NumberAnimation {
+            target: root; property: "shine"; from: 1; to: 0; duration: 1600
+            easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    // Both animations start when the window comes on screen, not when it is built.
+    readonly property bool onScreen: Window.window !== null && Window.window.visible
+    onOnScreenChanged: comeOnScreen()
+    Component.onCompleted: comeOnScreen()
+    function comeOnScreen() {
+        if (!onScreen || breathing.running) return
+        appear = 1
+        breathing.start()
+    }
+
+    Item {
+        id: stage
+        anchors.fill: parent
+        opacity: Math.max(0, Math.min(1, root.appear))
+        // Grows towards the bottom left from the card's top right corner while
+        // it drops 12 into place.
+        transform: [
+            Scale {
+                origin.x: card.x + card.width
+                origin.y: card.y
+                xScale: 0.9 + 0.1 * root.appear
+                yScale: 0.9 + 0.1 * root.appear
+            },
+            Translate { y: -12 * (1 - root.appear) }
+        ]
+        layer.enabled: root.shaders && root.entranceBlur > 0.2
+        layer.effect: FastBlur { radius: root.entranceBlur }
+
+        Item {
+            id: card
+            objectName: "card"
+            width: parent.width
+            height: content.height + 2 * 13
+            anchors.verticalCenter: parent.verticalCenter
+
+            Rectangle {
+                id: cardShape
+                anchors.fill: parent
+                radius: 24
+                color: "black"
+                visible: false
+            }
+            FastBlur {
+                id: shadow
+                x: 0; y: 16
+                width: card.width; height: card.height
+                source: cardShape
+                radius: 28
+                transparentBorder: true
+                opacity: 0.22
+                visible: root.shaders
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 24
+                color: root.material
+            }
+            LinearGradient {
+                anchors.fill: parent
+                visible: root.shaders
+                source: cardShape
+                // Top left to bottom right at rest, top right to bottom left at full shine.
+                start: Qt.point(width * root.shine, 0)
+                end: Qt.point(width * (1 - root.shine), height)
+                gradient: tint
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: !root.shaders
+                radius: 24
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.24) }
+                    GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
+                    GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
+                }
+            }
+            Gradient {
+                id: tint
+                GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.24) }
+                GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
+                GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 24
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.22)
+            }
+
+            Row {
+                id: content
+                x: 15; y: 13
+                spacing: 13
+
+                Item {
+                    id: icon
+                    width: 52; height: 52
+                    anchors.verticalCenter: parent.verticalCenter
+
+                    Rectangle {
+                        id: glowDisc
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: Qt.rgba(root.mint.r, root.mint.g, root.mint.b, 0.2)
+                        visible: !root.shaders
+                        scale: glow.scale
+                    }
+                    FastBlur {
+                        id: glow
+                        anchors.fill: glowDisc
+                        source: glowDisc
+                        radius: 12
+                        transparentBorder: true
+                        visible: root.shaders
+                        scale: 0.92 + 0.24 * root.shine
+                    }
+                    Image {
+                        anchors.centerIn: parent
+                        width: 50; height: 50
+                        source: root.toast.appIconSource
+                        sourceSize: Qt.size(100, 100)
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                        mipmap: true
+                        cache: false
+                    }
+                }
+
+                Column {
+                    objectName: "texts"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+
+                    Row {
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.toast.title
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: badgeLabel.implicitWidth + 2 * 8
+                            height: badgeLabel.implicitHeight + 2 * 4
+                            radius: height / 2
+                            color: root.mint
+                            Text {
+                                id: badgeLabel
+                                anchors.centerIn: parent
+                                text: root.toast.badgeText
+                                textFormat: Text.PlainText
+                                color: Qt.rgba(0, 0, 0, 0.78)
+                                font.pixelSize: 11
+                                font.bold: true
+                            }
+                        }
+                    }
+
+                    // Already cut to fit in the middle; kept to one line here.
+                    Text {
+                        text: root.toast.linkText
+                        textFormat: Text.PlainText
+                        font: root.toast.linkFont
+                        color: Qt.rgba(1, 1, 1, 0.66)
+                        wrapMode: Text.NoWrap
+                        maximumLineCount: 1
+                    }
+
+                    // Not visible for the notice, and then takes no room.
+                    Item {
+                        visible: root.toast.hasCleanButton
+                        width: cleanButton.width
+                        height: cleanButton.height + 4
+
+                        Button {
+                            id: cleanButton
+                            objectName: "cleanButton"
+                            y: 4
+                            focusPolicy: Qt.NoFocus
+                            hoverEnabled: true
+                            leftPadding: 9; rightPadding: 9; topPadding: 3; bottomPadding: 3
+
+                            contentItem: Row {
+                                spacing: 4
+                                Image {
+                                    id: wand
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 12; height: 12
+                                    sourceSize: Qt.size(24, 24)
+                                    source: root.toast.cleanButtonSymbol
+                                    smooth: true
+                                    cache: false
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    // The label (glyph and text) is at most 150 wide.
+                                    width: Math.min(implicitWidth, 150 - wand.width - parent.spacing)
+                                    text: root.toast.cleanButtonText
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: "white"
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                            background: Rectangle {
+                                implicitHeight: 22
+                                radius: 6
+                                color: cleanButton.down ? Qt.darker(root.blue, 1.25)
+                                                        : cleanButton.hovered ? Qt.lighter(root.blue, 1.1) : root.blue
+                                border.width: 1
+                                border.color: Qt.rgba(1, 1, 1, 0.16)
+                            }
+                            onClicked: root.toast.clean()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,412 @@
+#include "CleanToastPresenter.h"
+
+#include "AppState.h"
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+#include "Spring.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+// Readable failure messages for Qt values.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QRect& r, std::ostream* out) {
+    *out << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+void PrintTo(const QSize& s, std::ostream* out) { *out << "QSize(" << s.width() << ", " << s.height() << ")"; }
+
+using namespace orvane;
+
+namespace {
+
+const QLocale englishUs(QLocale::English, QLocale::UnitedStates);
+
+LinkCleaningResult sampleResult(std::string cleaned = "https://shop.example.com/item/42", std::size_t removed = 3) {
+    LinkCleaningResult result;
+    result.originalText = cleaned + "?utm_source=news&utm_medium=mail&fbclid=abc";
+    result.cleanedText = std::move(cleaned);
+    for (std::size_t i = 0; i < removed; ++i) result.removedItems.push_back({"utm_" + std::to_string(i), "x"});
+    return result;
+}
+
+void processDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Off screen; a click's event processing may already have deleted it.
+bool offScreen(const QPointer<QQuickWindow>& window) { return !window || !window->isVisible(); }
+
+// The presenter over the real model (in-memory seams) in virtual time. The
+// windows are real Qt Quick windows on the offscreen platform.
+class CleanToastPresenterTest : public ::testing::Test {
+protected:
+    MemoryPreferencesStore store;
+    VirtualScheduler scheduler;
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    AppState appState{store, scheduler, clipboard, loginItems, nullptr, englishUs};
+    CleanToastPresenter presenter{scheduler, appState};
+
+    QQuickWindow* shown() const {
+        QQuickWindow* window = presenter.window();
+        return window && window->isVisible() ? window : nullptr;
+    }
+
+    // Clicks the warning's button the way a user does, through the view.
+    void clickCleanButton(QQuickWindow* window) {
+        auto* button = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("cleanButton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+};
+
+TEST_F(CleanToastPresenterTest, NoticeStaysTwoAndAQuarterSecondsWarningSix) {
+    presenter.show(sampleResult());
+    QPointer<QQuickWindow> notice = shown();
+    ASSERT_NE(notice, nullptr);
+    scheduler.advance(Seconds(2.249));
+    EXPECT_EQ(shown(), notice);
+    scheduler.advance(Seconds(0.001));
+    EXPECT_EQ(presenter.window(), nullptr);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    processDeferredDeletes();
+    EXPECT_EQ(notice, nullptr) << "a dismissed window is released";
+
+    presenter.showTrackerWarning(sampleResult(), [] {});
+    QPointer<QQuickWindow> warning = shown();
+    ASSERT_NE(warning, nullptr);
+    scheduler.advance(Seconds(5.999));
+    EXPECT_EQ(shown(), warning);
+    scheduler.advance(Seconds(0.001));
+    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u) << "no timer runs while no toast is showing";
+}
+
+TEST_F(CleanToastPresenterTest, NewerToastReplacesOlderAtOnceAndGetsItsFullTime) {
+    presenter.show(sampleResult("https://a.example/1"));
+    QPointer<QQuickWindow> first = shown();
+    const QUuid firstToken = presenter.currentToastId();
+    scheduler.advance(Seconds(1));
+
+    presenter.show(sampleResult("https://b.example/2"));
+    QPointer<QQuickWindow> second = shown();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first) << "each toast gets a window of its own";
+    EXPECT_NE(presenter.currentToastId(), firstToken);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isVisible()) << "the older card goes at once";
+
+    scheduler.advance(Seconds(1.25));  // the first card's dismissal falls due
+    EXPECT_EQ(shown(), second);
+    scheduler.advance(Seconds(0.999));
+    EXPECT_EQ(shown(), second);
+    scheduler.advance(Seconds(0.001));  // 2.25 s after the second appeared
+    EXPECT_EQ(presenter.window(), nullptr);
+}
+
+TEST_F(CleanToastPresenterTest, NoticeReplacesWarningAndItsButton) {
+    int cleaned = 0;
+    presenter.showTrackerWarning(sampleResult(), [&] { ++cleaned; });
+    QPointer<QQuickWindow> warning = shown();
+    QPointer<CleanToastViewModel> warningModel = presenter.viewModel();
+    scheduler.advance(Seconds(2));
+
+    presenter.show(sampleResult());
+    EXPECT_FALSE(warning->isVisible());
+    ASSERT_NE(presenter.viewModel(), nullptr);
+    EXPECT_FALSE(presenter.viewModel()->hasCleanButton());
+    scheduler.advance(Seconds(2.25));
+    EXPECT_EQ(presenter.window(), nullptr) << "the notice keeps its own time, not the warning's six seconds";
+    EXPECT_EQ(cleaned, 0);
+    processDeferredDeletes();
+    EXPECT_EQ(warningModel, nullptr);
+}
+
+// The monitor's clean action writes the clipboard and raises the cleaned notice.
+TEST_F(CleanToastPresenterTest, ButtonCleansOnceAndHidesOnlyTheWarning) {
+    int cleaned = 0;
+    const LinkCleaningResult result = sampleResult();
+    presenter.showTrackerWarning(result, [&] {
+        ++cleaned;
+        presenter.show(result);
+    });
+    QPointer<QQuickWindow> warning = shown();
+    ASSERT_NE(warning, nullptr);
+    scheduler.advance(Seconds(1));
+
+    QPointer<CleanToastViewModel> warningModel = presenter.viewModel();
+    clickCleanButton(warning);
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_TRUE(offScreen(warning));
+    QQuickWindow* notice = shown();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice, warning.data());
+    EXPECT_FALSE(presenter.viewModel()->hasCleanButton());
+
+    // A second press before the window is gone does nothing more.
+    if (warningModel) warningModel->clean();
+    EXPECT_EQ(cleaned, 1);
+
+    scheduler.advance(Seconds(2.249));
+    EXPECT_EQ(shown(), notice) << "the notice raised by the action stays";
+    scheduler.advance(Seconds(0.001));
+    EXPECT_EQ(presenter.window(), nullptr);
+    scheduler.advance(Seconds(3));  // the warning's six seconds pass without effect
+    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+TEST_F(CleanToastPresenterTest, ButtonWhoseActionShowsNothingStillHidesTheWarning) {
+    int cleaned = 0;
+    presenter.showTrackerWarning(sampleResult(), [&] { ++cleaned; });
+    QPointer<QQuickWindow> warning = shown();
+    ASSERT_NE(warning, nullptr);
+    clickCleanButton(warning);
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_TRUE(offScreen(warning));
+
+    // A later toast is not touched by the warning's stale dismissal.
+    scheduler.advance(Seconds(4.5));
+    presenter.show(sampleResult());
+    QQuickWindow* notice = shown();
+    scheduler.advance(Seconds(1.5));  // six seconds after the warning
+    EXPECT_EQ(shown(), notice);
+}
+
+TEST_F(CleanToastPresenterTest, WindowsAreFramelessOnTopWithoutFocusAndSizedPerKind) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+
+    presenter.show(sampleResult());
+    QQuickWindow* notice = shown();
+    ASSERT_NE(notice, nullptr);
+    const Qt::WindowFlags flags = notice->flags();
+    for (const Qt::WindowType flag : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+                                      Qt::WindowDoesNotAcceptFocus, Qt::WindowTransparentForInput}) {
+        EXPECT_TRUE(flags.testFlag(flag)) << "flag " << std::hex << flag;
+    }
+    EXPECT_EQ(notice->geometry(), toastFrame(area, QSize(342, 86)));
+    EXPECT_EQ(notice->color(), QColor(Qt::transparent));
+    EXPECT_EQ(notice->requestedFormat().alphaBufferSize(), 8);
+    EXPECT_NE(QGuiApplication::focusWindow(), notice);
+
+    presenter.showTrackerWarning(sampleResult(), [] {});
+    QQuickWindow* warning = shown();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->flags().testFlag(Qt::WindowTransparentForInput)) << "the button takes clicks";
+    EXPECT_TRUE(warning->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(warning->geometry(), toastFrame(area, QSize(342, 118)));
+    EXPECT_EQ(warning->geometry().top(), area.top() + 10) << "both kinds share the top edge";
+    EXPECT_NE(QGuiApplication::focusWindow(), warning);
+}
+
+// The usable area: 1440 wide, from 25 below the top of a 900-high screen
+// down to its bottom. (With the origin at the bottom left that area runs
+// from y = 0 to 875, giving the frames (1080, 779) and (1080, 747).)
+TEST(ToastFrame, RightEdgeEighteenInTopEdgeTenDown) {
+    const QRect area(0, 25, 1440, 875);
+    EXPECT_EQ(toastFrame(area, cleanedNoticeParameters.size), QRect(1080, 35, 342, 86));
+    EXPECT_EQ(toastFrame(area, trackerWarningParameters.size), QRect(1080, 35, 342, 118));
+    // Bottom-left origin: y = screen height - bottom edge.
+    EXPECT_EQ(900 - toastFrame(area, cleanedNoticeParameters.size).bottom() - 1, 779);
+    EXPECT_EQ(900 - toastFrame(area, trackerWarningParameters.size).bottom() - 1, 747);
+    // A second screen to the right, with a panel at its top.
+    EXPECT_EQ(toastFrame(QRect(1920, 32, 2560, 1408), QSize(342, 86)), QRect(4120, 42, 342, 86));
+    // No screen: out of sight above and left of the origin.
+    EXPECT_EQ(toastFrame(QRect(0, 0, 0, 0), QSize(342, 86)), QRect(-360, 10, 342, 86));
+}
+
+TEST(ToastParameters, SizesMouseAndDurations) {
+    EXPECT_EQ(cleanedNoticeParameters.size, QSize(342, 86));
+    EXPECT_FALSE(cleanedNoticeParameters.acceptsMouse);
+    EXPECT_EQ(cleanedNoticeParameters.durationNanoseconds, 2'250'000'000u);
+    EXPECT_EQ(trackerWarningParameters.size, QSize(342, 118));
+    EXPECT_TRUE(trackerWarningParameters.acceptsMouse);
+    EXPECT_EQ(trackerWarningParameters.durationNanoseconds, 6'000'000'000u);
+}
+
+struct TextCase {
+    AppLanguage language;
+    bool warning;
+    std::size_t removed;
+    const char* title;
+    const char* badge;
+    const char* button;
+};
+
+TEST(CleanToastViewModelTest, TextsInEnglishAndGerman) {
+    const TextCase cases[] = {
+        {AppLanguage::english, false, 3, "Cleaned", "3 removed", ""},
+        {AppLanguage::english, true, 3, "Trackers found", "3 removed", "Clean Link"},
+        {AppLanguage::german, false, 3, "Bereinigt", "3 entfernt", ""},
+        {AppLanguage::german, true, 1, "Tracker gefunden", "1 entfernt", "Link bereinigen"},
+        {AppLanguage::english, false, 0, "Cleaned", "0 removed", ""},
+        {AppLanguage::german, false, 0, "Bereinigt", "0 entfernt", ""},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " / " + c.badge);
+        CleanToastViewModel model(sampleResult("https://example.com/a", c.removed), c.warning,
+                                  LocalizedStrings(c.language, englishUs));
+        EXPECT_EQ(model.title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(model.badgeText(), QString::fromUtf8(c.badge));
+        EXPECT_EQ(model.cleanButtonText(), QString::fromUtf8(c.button));
+        EXPECT_EQ(model.hasCleanButton(), c.warning);
+        EXPECT_EQ(model.linkText(), QStringLiteral("https://example.com/a"));
+        EXPECT_EQ(QSize(model.width(), model.height()), c.warning ? QSize(342, 118) : QSize(342, 86));
+    }
+}
+
+TEST(CleanToastViewModelTest, ButtonRunsTheActionOnceHoweverOftenPressed) {
+    int cleaned = 0;
+    CleanToastViewModel model(sampleResult(), true, LocalizedStrings(AppLanguage::english, englishUs));
+    model.clean();  // nothing installed yet: nothing to run, and the button stays live
+    model.setCleanAction([&] { ++cleaned; });
+    model.clean();
+    model.clean();
+    EXPECT_EQ(cleaned, 1);
+}
+
+TEST(CleanToastViewModelTest, SystemLanguageFollowsTheLocale) {
+    const LocalizedStrings swissGerman(AppLanguage::system, QLocale(QLocale::German, QLocale::Switzerland));
+    EXPECT_EQ(CleanToastViewModel(sampleResult(), true, swissGerman).title(), QStringLiteral("Tracker gefunden"));
+    const LocalizedStrings french(AppLanguage::system, QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(CleanToastViewModel(sampleResult(), true, french).title(), QStringLiteral("Trackers found"));
+}
+
+TEST_F(CleanToastPresenterTest, EachToastTakesTheLanguageSetAtThatMoment) {
+    presenter.show(sampleResult());
+    EXPECT_EQ(presenter.viewModel()->title(), QStringLiteral("Cleaned"));
+    appState.setLanguage(AppLanguage::german);
+    presenter.showTrackerWarning(sampleResult(), [] {});
+    EXPECT_EQ(presenter.viewModel()->title(), QStringLiteral("Tracker gefunden"));
+    EXPECT_EQ(presenter.viewModel()->cleanButtonText(), QStringLiteral("Link bereinigen"));
+    EXPECT_EQ(presenter.viewModel()->badgeText(), QStringLiteral("3 entfernt"));
+}
+
+TEST(CleanToastViewModelTest, LongLinkStaysOnOneLineCutInTheMiddle) {
+    const std::string link =
+        "https://www.example-store.com/products/category/outdoor/tents/ultralight-two-person-tent?color=green&size=2p";
+    const CleanToastViewModel model(sampleResult(link), false, LocalizedStrings(AppLanguage::english, englishUs));
+    const QString text = model.linkText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("https://www.")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("size=2p")));
+    EXPECT_TRUE(text.contains(QChar(0x2026)));
+    EXPECT_LT(text.size(), static_cast<qsizetype>(link.size()));
+    EXPECT_LE(QFontMetricsF(model.linkFont()).horizontalAdvance(text), model.linkWidth());
+    EXPECT_TRUE(model.linkFont().fixedPitch());
+    EXPECT_EQ(model.linkFont().pixelSize(), 11);
+}
+
+TEST(CleanToastViewModelTest, TextOfSeveralLinesShowsOnOneLine) {
+    const CleanToastViewModel model(sampleResult("see\nhttps://a.example/x\r\nand\u2028more"), false,
+                                    LocalizedStrings(AppLanguage::english, englishUs));
+    EXPECT_EQ(model.linkText(), QStringLiteral("see https://a.example/x and more"));
+}
+
+TEST(CleanToastViewModelTest, NonAsciiLinkIsDecodedFromUtf8) {
+    const CleanToastViewModel model(sampleResult("https://bücher.example/straße"), false,
+                                    LocalizedStrings(AppLanguage::english, englishUs));
+    EXPECT_EQ(model.linkText(), QStringLiteral("https://bücher.example/straße"));
+}
+
+TEST_F(CleanToastPresenterTest, NoticeHasNoButtonAndReservesNoRoomForOne) {
+    const auto find = [](QQuickWindow* window, const char* name) {
+        return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    presenter.show(sampleResult());
+    QQuickWindow* notice = shown();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(find(notice, "cleanButton"), nullptr);
+    EXPECT_FALSE(find(notice, "cleanButton")->isVisible());
+    const qreal noticeCardHeight = find(notice, "card")->height();
+    const qreal noticeColumnHeight = find(notice, "texts")->height();
+
+    presenter.showTrackerWarning(sampleResult(), [] {});
+    QQuickWindow* warning = shown();
+    QQuickItem* button = find(warning, "cleanButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_LE(button->width(), 150 + 2 * 9) << "the label is at most 150 wide";
+    // The button adds to the text column its height, the column's spacing (4)
+    // and its own top padding (4), nothing else. The card is as tall as its
+    // content (the icon or the column, whichever is taller) and its padding.
+    const qreal columnGrowth = find(warning, "texts")->height() - noticeColumnHeight;
+    EXPECT_DOUBLE_EQ(columnGrowth, button->height() + 8);
+    EXPECT_DOUBLE_EQ(noticeCardHeight, std::max<qreal>(52, noticeColumnHeight) + 26);
+    EXPECT_DOUBLE_EQ(find(warning, "card")->height(), std::max<qreal>(52, find(warning, "texts")->height()) + 26);
+    EXPECT_LE(find(warning, "card")->height(), 118);
+    EXPECT_LE(noticeCardHeight, 86);
+}
+
+TEST_F(CleanToastPresenterTest, SharedIsTheInstalledPresenter) {
+    EXPECT_EQ(CleanToastPresenter::shared(), nullptr);
+    CleanToastPresenter::setShared(&presenter);
+    EXPECT_EQ(CleanToastPresenter::shared(), &presenter);
+    {
+        CleanToastPresenter other(scheduler, appState);
+        CleanToastPresenter::setShared(&other);
+        other.show(sampleResult());
+    }
+    EXPECT_EQ(CleanToastPresenter::shared(), nullptr) << "a destroyed presenter is not left behind";
+    EXPECT_EQ(scheduler.pendingTimers(), 0u) << "its dismissal went with it";
+}
+
+// SpringAnimation steps in 16 ms ticks: velocity first, then position.
+double peakOfJump(double response, double dampingFraction, double distance, int* settleTicks = nullptr) {
+    const SpringAnimationParameters p = springAnimationParameters(response, dampingFraction);
+    double value = 0, velocity = 0, peak = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        velocity = velocity + p.spring * (distance - value) - p.damping * velocity;
+        value += velocity * 0.016;
+        peak = std::max(peak, value);
+        if (settleTicks && std::abs(distance - value) > distance * 0.001) *settleTicks = tick + 1;
+    }
+    return peak;
+}
+
+TEST(SpringTest, StepsOvershootLikeTheContinuousSpring) {
+    for (const double z : {0.5, 0.7, 0.78, 0.82}) {
+        SCOPED_TRACE(z);
+        // A unit-mass spring overshoots a jump by e^(-zπ/sqrt(1-z²)).
+        const double expected = 100 * (1 + std::exp(-z * std::numbers::pi / std::sqrt(1 - z * z)));
+        EXPECT_NEAR(peakOfJump(0.5, z, 100), expected, 0.25);
+    }
+    // The naive mapping ((2π/T)², 4πz/T) would be far off in 16 ms steps.
+    EXPECT_NEAR(springAnimationParameters(0.5, 0.78).damping, 1 - std::exp(-2 * 0.78 * 4 * std::numbers::pi * 0.016),
+                1e-12);
+}
+
+TEST(SpringTest, CriticalOverdampedAndZeroResponse) {
+    EXPECT_NEAR(peakOfJump(0.5, 1.0, 100), 100, 0.01) << "critical damping does not overshoot";
+    int settle = 0;
+    EXPECT_NEAR(peakOfJump(0.5, 1.5, 100, &settle), 100, 0.01);
+    EXPECT_GT(settle, 20) << "an overdamped spring creeps in";
+    int snap = 0;
+    EXPECT_NEAR(peakOfJump(0, 0.8, 100, &snap), 100, 1e-9);
+    EXPECT_EQ(snap, 0) << "no response: there in one step";
+    for (const auto& p : {springAnimationParameters(0.5, 0.78), springAnimationParameters(-1, 2),
+                          springAnimationParameters(0.3, -1)}) {
+        EXPECT_TRUE(std::isfinite(p.spring));
+        EXPECT_GE(p.damping, 0);
+        EXPECT_LE(p.damping, 1);
+    }
+    const Springs springs;
+    EXPECT_EQ(springs.spring(0.5, 0.78), springAnimationParameters(0.5, 0.78).spring);
+    EXPECT_EQ(springs.damping(0.5, 0.78), springAnimationParameters(0.5, 0.78).damping);
+}
+
+}  // namespace

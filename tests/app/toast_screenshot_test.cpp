@@ -1,0 +1,105 @@
+// Pictures of the toasts for a person to look at: the cleaned notice and the
+// tracker warning, in English and German, once the entrance has settled.
+// Written to $ORVANE_SCREENSHOT_DIR (skipped when it is unset), each as the
+// window's own image (transparent outside the card) and, where the window has
+// an alpha channel, over a sample desktop, so the translucent card can be
+// judged. The file names carry the platform: offscreen renders in software,
+// without blur, shadow or transparency.
+#include "CleanToastPresenter.h"
+
+#include "AppState.h"
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace orvane;
+
+namespace {
+
+LinkCleaningResult sampleResult() {
+    LinkCleaningResult result;
+    result.cleanedText =
+        "https://www.example-shop.com/products/outdoor/tents/ultralight-2-person-tent-green?variant=4711";
+    result.originalText = result.cleanedText + "&utm_source=newsletter&utm_medium=email&fbclid=IwAR2xQ";
+    result.removedItems = {{"utm_source", "newsletter"}, {"utm_medium", "email"}, {"fbclid", "IwAR2xQ"}};
+    return result;
+}
+
+// A light-to-dark desktop with a margin around the card.
+QImage overSampleDesktop(const QImage& card) {
+    const int margin = 24;
+    QImage desktop(card.width() + 2 * margin, card.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&desktop);
+    QLinearGradient backdrop(0, 0, desktop.width(), desktop.height());
+    backdrop.setColorAt(0, QColor(236, 239, 244));
+    backdrop.setColorAt(0.5, QColor(150, 170, 196));
+    backdrop.setColorAt(1, QColor(38, 48, 66));
+    painter.fillRect(desktop.rect(), backdrop);
+    painter.drawImage(margin, margin, card);
+    return desktop;
+}
+
+TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the toast screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    MemoryPreferencesStore store;
+    VirtualScheduler scheduler;  // never advanced: the toasts stay up
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    AppState appState(store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English));
+    CleanToastPresenter presenter(scheduler, appState);
+
+    const struct {
+        AppLanguage language;
+        const char* code;
+    } languages[] = {{AppLanguage::english, "en"}, {AppLanguage::german, "de"}};
+    for (const auto& language : languages) {
+        appState.setLanguage(language.language);
+        for (const bool warning : {false, true}) {
+            if (warning) {
+                presenter.showTrackerWarning(sampleResult(), [] {});
+            } else {
+                presenter.show(sampleResult());
+            }
+            auto* window = qobject_cast<QQuickView*>(presenter.window());
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(window->rootObject(), nullptr);
+            // The entrance spring runs on Qt's animation clock, which a slow
+            // software GL stretches; it ends exactly on 1.
+            const auto settled = [&] { return window->rootObject()->property("appear").toDouble() == 1.0; };
+            EXPECT_TRUE(QTest::qWaitFor(settled, 5000)) << "the entrance did not settle";
+            const QImage image = window->grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());
+
+            const QString base = QStringLiteral("%1/toast-%2-%3-%4")
+                                     .arg(folder, warning ? QStringLiteral("warning") : QStringLiteral("notice"),
+                                          QString::fromLatin1(language.code), QGuiApplication::platformName());
+            QList<std::pair<QString, QImage>> pictures{{base + QStringLiteral(".png"), image}};
+            // Without an alpha channel (the software renderer) there is nothing to see through.
+            if (image.hasAlphaChannel()) {
+                pictures.append({base + QStringLiteral("-on-desktop.png"), overSampleDesktop(image)});
+            }
+            for (const auto& [path, picture] : pictures) {
+                ASSERT_TRUE(picture.save(path)) << path.toStdString();
+                std::cout << path.toStdString() << '\n';
+            }
+        }
+    }
+}
+
+}  // namespace

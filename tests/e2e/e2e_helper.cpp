@@ -1,0 +1,228 @@
+// The other programs of the desktop tests, on the X11 display of $DISPLAY:
+//   orvane-e2e-helper offer MIME=VALUE...   own the clipboard with these formats
+//                                           (VALUE "@PATH" reads a file); prints
+//                                           "ready", "served MIME" for each fetch
+//                                           and "lost" when another program copies
+//   orvane-e2e-helper screenshot PATH       the whole screen as PNG
+//   orvane-e2e-helper shooter               reads "PATH [X Y W H]" lines and
+//                                           answers "ok" once it has saved
+//                                           the screen (or that part of it)
+//   orvane-e2e-helper capture PATH BACKGROUND X Y W H TIMEOUT_MS
+//                                           waits until a card is drawn at
+//                                           X Y W H (that part differs from
+//                                           the BACKGROUND screenshot), then
+//                                           saves the screen; "captured" or
+//                                           "timeout"
+//   orvane-e2e-helper wallpaper             a full-screen backdrop until ended;
+//                                           "ready" once it is drawn
+//   orvane-e2e-helper latency COUNT         COUNT copies of tracked links by xclip,
+//                                           printing milliseconds until each came
+//                                           back cleaned
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void say(const QByteArray& line) {
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Reports every format another program fetches.
+class LoggingMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        say("served " + mimeType.toUtf8());
+        return QMimeData::retrieveData(mimeType, type);
+    }
+};
+
+int offer(const QStringList& pairs) {
+    auto* data = new LoggingMimeData;
+    for (const QString& pair : pairs) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            std::fprintf(stderr, "offer: expected MIME=VALUE, got %s\n", qPrintable(pair));
+            return 2;
+        }
+        QString value = pair.mid(equals + 1);
+        QByteArray bytes = value.toUtf8();
+        if (value.startsWith(QLatin1Char('@'))) {
+            QFile file(value.mid(1));
+            if (!file.open(QIODevice::ReadOnly)) return 2;
+            bytes = file.readAll();
+        }
+        data->setData(pair.left(equals), bytes);
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard] {
+        if (clipboard->ownsClipboard()) return;
+        say("lost");
+        QCoreApplication::quit();
+    });
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    say("ready");
+    // Never outlives a test run.
+    QTimer::singleShot(120'000, &QCoreApplication::quit);
+    return QGuiApplication::exec();
+}
+
+int screenshot(const QString& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    return screen->grabWindow(0).save(path, "PNG") ? 0 : 1;
+}
+
+// Many quick looks at the screen without starting a program for each.
+int shooter() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    QTextStream input(stdin);
+    QString line;
+    while (input.readLineInto(&line)) {
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) continue;
+        QPixmap shot = parts.size() == 5 ? screen->grabWindow(0, parts[1].toInt(), parts[2].toInt(), parts[3].toInt(),
+                                                              parts[4].toInt())
+                                         : screen->grabWindow(0);
+        say(shot.save(parts[0]) ? "ok" : "failed");
+    }
+    return 0;
+}
+
+// The share of the pixels of `now` that differ from `background` at `area`.
+double changedShare(const QImage& now, const QImage& background, const QRect& area) {
+    if (now.size() != area.size() || !background.rect().contains(area)) return 0;
+    int changed = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb a = now.pixel(x, y), b = background.pixel(area.x() + x, area.y() + y);
+            if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 48) ++changed;
+        }
+    return double(changed) / (area.width() * area.height());
+}
+
+int capture(const QStringList& arguments) {
+    const QImage background(arguments[1]);
+    const QRect area(arguments[2].toInt(), arguments[3].toInt(), arguments[4].toInt(), arguments[5].toInt());
+    const int timeoutMs = arguments[6].toInt();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || background.isNull()) return 1;
+    QElapsedTimer clock;
+    clock.start();
+    // Looks are spaced: reading the screen back slows the compositor down.
+    while (clock.elapsed() < timeoutMs) {
+        const QImage part = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        if (changedShare(part, background, area) > 0.5) {
+            QThread::msleep(250);  // the rest of the entrance
+            if (!screen->grabWindow(0).save(arguments[0], "PNG")) return 1;
+            say("captured");
+            return 0;
+        }
+        QThread::msleep(120);
+    }
+    say("timeout");
+    return 1;
+}
+
+// Something behind the translucent cards, like a desktop would have.
+class Backdrop : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, width(), height());
+        sky.setColorAt(0, QColor(0x1d, 0x2b, 0x53));
+        sky.setColorAt(0.5, QColor(0x3a, 0x2f, 0x6b));
+        sky.setColorAt(1, QColor(0x0f, 0x5e, 0x6e));
+        painter.fillRect(QRect(QPoint(0, 0), size()), sky);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 28));
+        painter.drawEllipse(QPointF(width() * 0.78, height() * 0.12), 260, 180);
+        painter.setBrush(QColor(0x7a, 0xf0, 0xd0, 36));
+        painter.drawEllipse(QPointF(width() * 0.2, height() * 0.8), 340, 220);
+        if (!painted_) say("ready");
+        painted_ = true;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+int wallpaper() {
+    Backdrop backdrop;
+    backdrop.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop.show();
+    return QGuiApplication::exec();
+}
+
+int latency(int count) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Wakes the waiting loop below every 2 ms.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(2);
+    for (int i = 0; i < count; ++i) {
+        const QString cleaned = QStringLiteral("https://shop.example.org/item?id=%1").arg(i);
+        const QByteArray tracked = (cleaned + QStringLiteral("&utm_source=bench&fbclid=x%1").arg(i)).toUtf8();
+        QElapsedTimer timer;
+        timer.start();
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+        xclip.write(tracked);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(5000);
+        // Checked at every change of the owner (XFixes tells at once), and
+        // every few milliseconds besides.
+        bool done = false;
+        bool changed = true;
+        const QMetaObject::Connection watch =
+            QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [&changed] { changed = true; });
+        qint64 lastCheck = -1;
+        while (!done && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (changed || timer.elapsed() - lastCheck >= 4) {
+                changed = false;
+                lastCheck = timer.elapsed();
+                done = clipboard->text(QClipboard::Clipboard) == cleaned;
+            }
+        }
+        QObject::disconnect(watch);
+        if (!done) {
+            say("timeout " + QByteArray::number(i));
+            return 1;
+        }
+        say(QByteArray::number(double(timer.nsecsElapsed()) / 1e6, 'f', 3));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("offer") && arguments.size() > 1) return offer(arguments.mid(1));
+    if (command == QLatin1String("screenshot") && arguments.size() == 2) return screenshot(arguments[1]);
+    if (command == QLatin1String("shooter")) return shooter();
+    if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
+    if (command == QLatin1String("wallpaper")) return wallpaper();
+    if (command == QLatin1String("latency") && arguments.size() == 2) return latency(arguments[1].toInt());
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | latency COUNT\n");
+    return 2;
+}
