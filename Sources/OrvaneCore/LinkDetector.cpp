@@ -266,8 +266,14 @@ private:
 
     std::size_t runEnd(std::size_t from) const {
         std::size_t at = from;
-        while (at < text_.size()) {
-            while (at < text_.size() && kRunBytes[byte(at)]) ++at;
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t size = text_.size();
+        while (at < size) {
+            // Four bytes a step: long runs (dots, "a.a.a.") are walked at memory speed.
+            while (at + 4 <= size && kRunBytes[data[at]] && kRunBytes[data[at + 1]] && kRunBytes[data[at + 2]] &&
+                   kRunBytes[data[at + 3]])
+                at += 4;
+            while (at < size && kRunBytes[data[at]]) ++at;
             if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
         }
