@@ -123,8 +123,12 @@ CleanToastViewModel::CleanToastViewModel(const LinkCleaningResult& result, bool 
       linkFont_(linkFontForToast()),
       cleanButtonText_(hasCleanAction ? strings.choose(QStringLiteral("Clean Link"), QStringLiteral("Link bereinigen"))
                                       : QString()) {
-    linkText_ = QFontMetricsF(linkFont_).elidedText(oneLine(fromEngineText(result.cleanedText)), Qt::ElideMiddle,
-                                                    linkLineWidth);
+    // The line shows a few dozen characters; eliding a long text (a copied
+    // document) in full would stall the application, so only its ends are measured.
+    QString text = fromEngineText(result.cleanedText);
+    constexpr qsizetype kEnd = 512;
+    if (text.size() > 2 * kEnd) text = text.left(kEnd) + QChar(0x2026) + text.right(kEnd);
+    linkText_ = QFontMetricsF(linkFont_).elidedText(oneLine(text), Qt::ElideMiddle, linkLineWidth);
 }
 
 QUrl CleanToastViewModel::cleanButtonSymbol() const {
