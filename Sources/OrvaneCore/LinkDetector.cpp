@@ -181,8 +181,13 @@ private:
         int parens = 0, squares = 0, braces = 0;
         std::size_t at = from;
         while (at < text_.size()) {
-            // Most characters of a link are plain ASCII that neither ends it nor nests.
-            while (at < text_.size() && !kBodyStops[byte(at)]) ++at;
+            // Most characters of a link are plain ASCII that neither ends it nor
+            // nests; they are passed four at a time.
+            const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+            while (at + 4 <= text_.size() && !(kBodyStops[data[at]] | kBodyStops[data[at + 1]] |
+                                               kBodyStops[data[at + 2]] | kBodyStops[data[at + 3]]))
+                at += 4;
+            while (at < text_.size() && !kBodyStops[data[at]]) ++at;
             if (at == text_.size()) break;
             std::size_t length;
             if (endsLinkAt(at, length)) break;
