@@ -261,6 +261,12 @@ private:
     bool matchesAll_ = false;
 };
 
+std::vector<std::string_view> keysOf(const StringSetMap& map) {
+    std::vector<std::string_view> keys;
+    for (const auto& entry : map) keys.push_back(entry.first);
+    return keys;
+}
+
 std::vector<std::string_view> nonEmpty(const StringSet& strings) {
     std::vector<std::string_view> out;
     for (const auto& s : strings)
@@ -293,6 +299,7 @@ struct LinkCleaner::Rules {
     LinkCleanerConfiguration configuration;
     NameSet names;
     PrefixSet prefixes;
+    NameSet valueKeys;  // the keys of the value-sensitive parameters
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
 
@@ -300,6 +307,7 @@ struct LinkCleaner::Rules {
         : configuration(std::move(c)),
           names(configuration.trackedParameterNames),
           prefixes(configuration.trackedParameterPrefixes),
+          valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
           ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
@@ -388,7 +396,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
     const std::string_view key = lower.of(trimmedKeyText(name));
     if (rules.names.contains(key)) return true;
     if (rules.prefixes.matches(key)) return true;
-    if (value && !rules.configuration.valueSensitiveTrackedParameters.empty()) {
+    if (value && rules.valueKeys.contains(key)) {
         const auto& values = rules.configuration.valueSensitiveTrackedParameters;
         if (const auto entry = values.find(key); entry != values.end()) {
             LowerKey lowerValue;
@@ -452,7 +460,11 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         std::size_t equals = std::string_view::npos;
         bool escaped = false;
         while (end < query.size()) {
-            while (end < query.size() && !kQueryStops[static_cast<unsigned char>(query[end])]) ++end;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(query.data());
+            while (end + 4 <= query.size() && !(kQueryStops[bytes[end]] | kQueryStops[bytes[end + 1]] |
+                                                kQueryStops[bytes[end + 2]] | kQueryStops[bytes[end + 3]]))
+                end += 4;
+            while (end < query.size() && !kQueryStops[bytes[end]]) ++end;
             if (end == query.size() || query[end] == '&') break;
             if (query[end] == '=' && equals == std::string_view::npos) equals = end - start;
             escaped |= query[end] == '%';
