@@ -111,8 +111,9 @@ LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet&
     return configuration;
 }
 
-constexpr std::array<bool, 256> stopTable(std::string_view stops) {
-    std::array<bool, 256> table{};
+// 1 for the given bytes, 0 for the others (bytes, so that four can be or-ed at once).
+constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
+    std::array<unsigned char, 256> table{};
     for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
     return table;
 }

@@ -15,7 +15,6 @@ namespace {
 // ASCII classes, as bits of one table.
 enum : std::uint8_t {
     kEnds = 1 << 0,      // ends a link wherever it stands
-    kTrigger = 1 << 1,   // ':', '.', '@': where a link can be recognised
     kRun = 1 << 2,       // may stand in a host or the local part of an address
     kLabel = 1 << 3,     // may stand inside a host label
     kScheme = 1 << 4,    // may stand in a scheme
@@ -28,7 +27,6 @@ constexpr std::array<std::uint8_t, 128> makeAsciiTable() {
     for (int c = 0; c <= 0x20; ++c) t[c] |= kEnds;
     t[0x7F] |= kEnds;
     for (char c : {'<', '>', '"', '`'}) t[static_cast<unsigned char>(c)] |= kEnds;
-    for (char c : {':', '.', '@'}) t[static_cast<unsigned char>(c)] |= kTrigger;
     for (int c = 0; c < 128; ++c) {
         const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (alnum) t[c] |= kAlnum | kRun | kLabel | kScheme;
@@ -42,9 +40,9 @@ constexpr std::array<std::uint8_t, 128> makeAsciiTable() {
 constexpr auto kAscii = makeAsciiTable();
 
 // Bytes the body scan must look at: those that end links, brackets, and every
-// byte of a multi-byte character.
-constexpr std::array<bool, 256> makeBodyStops() {
-    std::array<bool, 256> t{};
+// byte of a multi-byte character (1 or 0, so that four can be or-ed at once).
+constexpr std::array<unsigned char, 256> makeBodyStops() {
+    std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c)
         t[c] = c >= 0x80 || (c < 0x80 && (kAscii[c] & kEnds)) || c == '(' || c == ')' || c == '[' || c == ']' ||
                c == '{' || c == '}';
