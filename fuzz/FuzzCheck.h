@@ -7,7 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "OrvaneCore/LinkCleaner.h"
+
 namespace fuzzcheck {
+
+// The cleaner every target uses: the default tables with one ignored host.
+inline const orvane::LinkCleaner& cleaner() {
+    static const orvane::LinkCleaner instance(orvane::LinkCleanerConfiguration::withDefaults({"example.org"}));
+    return instance;
+}
 
 // Bytes shown with C escapes, so control bytes and invalid UTF-8 stay readable.
 inline std::string escaped(std::string_view text) {

@@ -13,15 +13,7 @@
 
 using fuzzcheck::check;
 using fuzzcheck::checkEqual;
-
-namespace {
-
-const orvane::LinkCleaner& cleaner() {
-    static const orvane::LinkCleaner instance(orvane::LinkCleanerConfiguration::withDefaults({"example.org"}));
-    return instance;
-}
-
-}  // namespace
+using fuzzcheck::cleaner;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -11,13 +11,9 @@
 
 using fuzzcheck::check;
 using fuzzcheck::checkEqual;
+using fuzzcheck::cleaner;
 
 namespace {
-
-const orvane::LinkCleaner& cleaner() {
-    static const orvane::LinkCleaner instance(orvane::LinkCleanerConfiguration::withDefaults({"example.org"}));
-    return instance;
-}
 
 bool isInside(std::string_view part, std::string_view whole) {
     if (part.empty()) return true;

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include "ImageDifference.h"
+
 namespace {
 
 const QString appPath = QStringLiteral(ORVANE_APP_PATH);
@@ -311,18 +313,6 @@ protected:
         shooter->process->write(request + '\n');
         if (!shooter->waitFor("ok")) return {};
         return QImage(file);
-    }
-
-    // The share of the pixels of `now` that differ from the same part of `background`.
-    static double changedShare(const QImage& now, const QImage& background, const QRect& area) {
-        if (now.size() != area.size() || !background.rect().contains(area)) return 0;
-        int changed = 0;
-        for (int y = 0; y < area.height(); ++y)
-            for (int x = 0; x < area.width(); ++x) {
-                const QRgb a = now.pixel(x, y), b = background.pixel(area.x() + x, area.y() + y);
-                if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 48) ++changed;
-            }
-        return double(changed) / (area.width() * area.height());
     }
 
     // Waits until a card has been drawn into `frame` and, with `steadyMs`, its

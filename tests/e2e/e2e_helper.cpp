@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ImageDifference.h"
+
 namespace {
 
 void say(const QByteArray& line) {
@@ -101,18 +103,6 @@ int shooter() {
         say(shot.save(parts[0]) ? "ok" : "failed");
     }
     return 0;
-}
-
-// The share of the pixels of `now` that differ from `background` at `area`.
-double changedShare(const QImage& now, const QImage& background, const QRect& area) {
-    if (now.size() != area.size() || !background.rect().contains(area)) return 0;
-    int changed = 0;
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) {
-            const QRgb a = now.pixel(x, y), b = background.pixel(area.x() + x, area.y() + y);
-            if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 48) ++changed;
-        }
-    return double(changed) / (area.width() * area.height());
 }
 
 int capture(const QStringList& arguments) {

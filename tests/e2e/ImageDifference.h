@@ -1,0 +1,19 @@
+// Shared by the desktop tests and their helper program: how much of a screen
+// area a window has changed against a picture of the bare desktop.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QtGlobal>
+
+// The share of the pixels of `now` that differ clearly from `background` at `area`.
+inline double changedShare(const QImage& now, const QImage& background, const QRect& area) {
+    if (now.size() != area.size() || !background.rect().contains(area)) return 0;
+    int changed = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb a = now.pixel(x, y), b = background.pixel(area.x() + x, area.y() + y);
+            if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 48) ++changed;
+        }
+    return double(changed) / (area.width() * area.height());
+}
