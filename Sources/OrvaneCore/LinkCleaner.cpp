@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 
 namespace orvane {
 
@@ -120,6 +120,28 @@ constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
 constexpr auto kAuthorityStops = stopTable("/?#@:]");
 constexpr auto kQueryStops = stopTable("&=%");
 
+// The index of the next "&", "=" or "%" at or after `from`, or the query's
+// size. Eight bytes a step: a byte of a word equal to one of the three has its
+// high bit set in `matches` (exactly those, so the lowest set bit is the first).
+std::size_t nextQueryStop(std::string_view query, std::size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        const auto equalTo = [](std::uint64_t word, std::uint64_t pattern) {
+            const std::uint64_t x = word ^ pattern;
+            return ~(((x & low7) + low7) | x | low7);
+        };
+        for (; from + 8 <= query.size(); from += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, query.data() + from, 8);
+            const std::uint64_t matches = equalTo(word, 0x2626262626262626ull) | equalTo(word, 0x3D3D3D3D3D3D3D3Dull) |
+                                          equalTo(word, 0x2525252525252525ull);
+            if (matches) return from + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
+        }
+    }
+    while (from < query.size() && !kQueryStops[static_cast<unsigned char>(query[from])]) ++from;
+    return from;
+}
+
 std::optional<LinkParts> splitLink(std::string_view url) {
     if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return std::nullopt;
     std::size_t at = 1;
@@ -213,26 +235,61 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
 }
 
 
+// FNV-1a over the bytes given: cheap for the short keys of a query and spread
+// well enough for the power-of-two tables below.
+class KeyHash {
+public:
+    void add(char c) { value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull; }
+    void add(std::string_view text) {
+        for (const char c : text) add(c);
+    }
+    std::size_t slot(std::size_t mask) const { return static_cast<std::size_t>(value_ ^ (value_ >> 29)) & mask; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+// One bit per length of a name, the last for 63 bytes and more.
+std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+
+std::size_t tableSizeFor(std::size_t entries) {
+    std::size_t size = 4;
+    while (size < 2 * entries) size *= 2;
+    return size;
+}
+
 // A set of names with a cheap first test: most parameter names (id, q, page)
-// are turned away by their length and first letter before any hashing.
+// are turned away by their length and first letter before any hashing. The
+// names are views into strings that outlive the set.
 class NameSet {
 public:
     template <typename Strings>
     explicit NameSet(const Strings& names) {
-        for (const auto& name : names) {
-            set_.insert(name);
-            if (!name.empty()) lengthsByFirst_[static_cast<unsigned char>(name[0])] |= lengthBit(name.size());
+        for (const auto& name : names) names_.emplace_back(name);
+        slots_.assign(tableSizeFor(names_.size()), 0);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::size_t slot = hashOf(names_[i]);
+            while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+            slots_[slot] = static_cast<std::uint32_t>(i + 1);
+            if (!names_[i].empty()) lengthsByFirst_[static_cast<unsigned char>(names_[i][0])] |= lengthBit(names_[i].size());
         }
     }
     bool contains(std::string_view key) const {
-        if (key.empty()) return set_.contains(key);
-        if (!(lengthsByFirst_[static_cast<unsigned char>(key[0])] & lengthBit(key.size()))) return false;
-        return set_.contains(key);
+        if (!key.empty() && !(lengthsByFirst_[static_cast<unsigned char>(key[0])] & lengthBit(key.size()))) return false;
+        for (std::size_t slot = hashOf(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot] == 0) return false;
+            if (names_[slots_[slot] - 1] == key) return true;
+        }
     }
 
 private:
-    static std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
-    std::unordered_set<std::string_view> set_;
+    std::size_t hashOf(std::string_view key) const {
+        KeyHash hash;
+        hash.add(key);
+        return hash.slot(slots_.size() - 1);
+    }
+    std::vector<std::string_view> names_;
+    std::vector<std::uint32_t> slots_;  // index + 1 into names_, 0 for a free slot
     std::uint64_t lengthsByFirst_[256] = {};
 };
 
@@ -303,6 +360,8 @@ struct LinkCleaner::Rules {
     NameSet valueKeys;  // the keys of the value-sensitive parameters
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
+    // By first byte: the lengths of the keys any rule could match.
+    std::uint64_t candidateLengths[256] = {};
 
     explicit Rules(LinkCleanerConfiguration c)
         : configuration(std::move(c)),
@@ -312,6 +371,40 @@ struct LinkCleaner::Rules {
           ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
+
+        const auto addName = [&](std::string_view name) {
+            if (!name.empty()) candidateLengths[static_cast<unsigned char>(name[0])] |= lengthBit(name.size());
+        };
+        const auto addPrefix = [&](std::string_view prefix) {
+            const std::uint64_t longer = ~(lengthBit(prefix.size()) - 1);  // its length and every greater one
+            if (prefix.empty())
+                for (auto& lengths : candidateLengths) lengths = ~std::uint64_t{0};
+            else
+                candidateLengths[static_cast<unsigned char>(prefix[0])] |= longer;
+        };
+        for (const auto& name : configuration.trackedParameterNames) addName(name);
+        for (const auto& entry : configuration.valueSensitiveTrackedParameters) addName(entry.first);
+        for (const auto& prefix : configuration.trackedParameterPrefixes) addPrefix(prefix);
+        for (const auto& rule : hostScopedRules()) {
+            for (const auto& name : rule.trackedParameterNames) addName(name);
+            for (const auto& prefix : rule.trackedParameterPrefixes) addPrefix(prefix);
+        }
+    }
+
+    // False when no rule can match the name: most names (id, q, page) are
+    // turned away by their first letter and length alone. That holds for a
+    // plain ASCII name, whose key is as long as the name itself; any other
+    // name goes through the full test.
+    bool mightTrack(std::string_view name) const {
+        if (name.empty() || isAsciiSpace(name.front()) || isAsciiSpace(name.back())) return true;
+        const char first = name[0];
+        if (static_cast<unsigned char>(first) >= 0x80) return true;
+        // An ASCII first letter stays the key's first letter, whatever follows.
+        const std::uint64_t lengths = candidateLengths[static_cast<unsigned char>((first >= 'A' && first <= 'Z') ? first + 32 : first)];
+        if (lengths == 0) return false;
+        for (const char c : name)
+            if (static_cast<unsigned char>(c) >= 0x80) return true;
+        return lengths & lengthBit(name.size());
     }
 };
 
@@ -327,40 +420,41 @@ struct LinkCleaner::Scratch {
     std::vector<Parameter> parameters;
     std::vector<const Parameter*> kept;  // for the duplicate test of short queries
     std::string decoded;  // decoded names and values; reserved so views into it stay valid
+    std::vector<ChangedLink> changedLinks;
 };
 
 namespace {
 
-// For a long query: marks each kept parameter whose key (name lower-cased, "=",
-// value) an earlier kept one already had. The keys share one buffer and an
-// open-addressing table of indices, so no key is allocated on its own.
+// For a long query: marks each kept parameter that repeats the name (in any
+// case) and the value of an earlier kept one, through an open-addressing table
+// of indices hashed over the lower-cased name and the value.
 std::vector<bool> markDuplicates(const std::vector<LinkCleaner::Scratch::Parameter>& parameters) {
-    std::string keys;
-    std::vector<std::pair<std::size_t, std::size_t>> spans(parameters.size());
+    const std::size_t mask = tableSizeFor(parameters.size()) - 1;
+    std::vector<std::uint32_t> slots(mask + 1, 0);  // index + 1 of the first parameter with a key
+    std::vector<bool> duplicate(parameters.size(), false);
+    std::string lowered;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const auto& parameter = parameters[i];
         if (parameter.removed) continue;
-        const std::size_t begin = keys.size();
-        LowerKey lower;
-        keys.append(lower.of(parameter.name));
-        keys += '=';
-        keys.append(parameter.value.value_or(std::string_view()));
-        spans[i] = {begin, keys.size() - begin};
-    }
-    const auto key = [&](std::size_t i) { return std::string_view(keys).substr(spans[i].first, spans[i].second); };
-    std::size_t slotsSize = 1;
-    while (slotsSize < 2 * parameters.size()) slotsSize *= 2;
-    std::vector<std::uint32_t> slots(slotsSize, 0);  // index + 1 of the first parameter with a key
-    std::vector<bool> duplicate(parameters.size(), false);
-    const std::hash<std::string_view> hash;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (parameters[i].removed) continue;
-        for (std::size_t slot = hash(key(i)) & (slotsSize - 1);; slot = (slot + 1) & (slotsSize - 1)) {
+        const std::string_view value = parameter.value.value_or(std::string_view());
+        KeyHash hash;
+        const bool ascii = std::all_of(parameter.name.begin(), parameter.name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            for (const char c : parameter.name) hash.add((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+        } else {
+            lowered = lowercased(parameter.name);
+            hash.add(lowered);
+        }
+        hash.add('=');
+        hash.add(value);
+        for (std::size_t slot = hash.slot(mask);; slot = (slot + 1) & mask) {
             if (slots[slot] == 0) {
                 slots[slot] = static_cast<std::uint32_t>(i + 1);
                 break;
             }
-            if (key(slots[slot] - 1) == key(i)) {
+            const auto& other = parameters[slots[slot] - 1];
+            if (other.value.value_or(std::string_view()) == value && equalIgnoringCase(other.name, parameter.name)) {
                 duplicate[i] = true;
                 break;
             }
@@ -460,16 +554,11 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         std::size_t end = start;
         std::size_t equals = std::string_view::npos;
         bool escaped = false;
-        while (end < query.size()) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(query.data());
-            while (end + 4 <= query.size() && !(kQueryStops[bytes[end]] | kQueryStops[bytes[end + 1]] |
-                                                kQueryStops[bytes[end + 2]] | kQueryStops[bytes[end + 3]]))
-                end += 4;
-            while (end < query.size() && !kQueryStops[bytes[end]]) ++end;
-            if (end == query.size() || query[end] == '&') break;
-            if (query[end] == '=' && equals == std::string_view::npos) equals = end - start;
-            escaped |= query[end] == '%';
-            ++end;
+        for (; (end = nextQueryStop(query, end)) < query.size(); ++end) {
+            const char c = query[end];
+            if (c == '&') break;
+            if (c == '=' && equals == std::string_view::npos) equals = end - start;
+            escaped |= c == '%';
         }
         const std::string_view raw = query.substr(start, end - start);
         start = end + 1;
@@ -477,14 +566,18 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         const auto piece = [&](std::string_view text) { return escaped ? decode(text) : text; };
         auto& parameter = parameters.emplace_back(Scratch::Parameter{raw, piece(raw.substr(0, equals)), std::nullopt, false});
         if (equals != std::string_view::npos) parameter.value = piece(raw.substr(equals + 1));
-        parameter.removed = shouldRemove(parameter.name, parameter.value, host);
-        if (parameter.removed) {
-            ++removedCount;
-            removedOut.push_back({std::string(parameter.name),
-                                  parameter.value ? std::optional<std::string>(*parameter.value) : std::nullopt});
-        }
+        parameter.removed = rules_->mightTrack(parameter.name) && shouldRemove(parameter.name, parameter.value, host);
+        removedCount += parameter.removed;
     }
     if (removedCount == 0) return false;
+
+    // Grown once per link, geometrically, rather than item by item.
+    if (const std::size_t needed = removedOut.size() + removedCount; needed > removedOut.capacity())
+        removedOut.reserve(std::max(needed, 2 * removedOut.capacity()));
+    for (const auto& parameter : parameters)
+        if (parameter.removed)
+            removedOut.push_back({std::string(parameter.name),
+                                  parameter.value ? std::optional<std::string>(*parameter.value) : std::nullopt});
 
     out.append(before);
     out.append(link.substr(0, parts->queryBegin - 1));
@@ -519,49 +612,58 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
 }
 
 bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                                std::vector<MatchSpan>& spans) const {
+                                std::vector<ChangedLink>& changedLinks) const {
     std::size_t copied = 0;
-    bool changed = false;
-    spans.clear();
+    std::size_t previousEnd = 0;  // where the last link ended, or 0
+    changedLinks.clear();
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        if (!changed) out.reserve(text.size());
+        const bool adjoinsPrevious = offset > 0 && offset == previousEnd;
+        previousEnd = offset + length;
+        if (changedLinks.empty()) out.reserve(text.size());
         const std::size_t outOffset = out.size() + (offset - copied);
-        if (cleanInto(url, text.substr(copied, offset - copied), out, removed)) {
-            spans.push_back({outOffset, out.size() - outOffset});
-            copied = offset + length;
-            changed = true;
-        } else {
-            spans.push_back({outOffset, length});
-        }
+        if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
+        // The cleaned link is written in its absolute form, "scheme://...": a
+        // web address found without a scheme gains "http://", which the end of
+        // a link right before it would read as part of itself.
+        const bool gainedScheme = url.size() != length;
+        changedLinks.push_back(
+            {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
+        copied = offset + length;
     });
-    if (changed) out.append(text.substr(copied));
-    return changed;
+    if (changedLinks.empty()) return false;
+    out.append(text.substr(copied));
+    return true;
 }
 
-bool LinkCleaner::detectorAgrees(std::string_view text, const std::vector<MatchSpan>& spans) const {
-    std::size_t next = 0;
-    bool agrees = true;
-    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view) {
-        agrees = agrees && next < spans.size() && spans[next].offset == offset && spans[next].length == length;
-        ++next;
-    });
-    return agrees && next == spans.size();
+bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<ChangedLink>& changedLinks) const {
+    // Only queries change (and a web address found without a scheme gains
+    // "http://"), so the detector comes to each shortened link from the same
+    // place and reads its scheme and host the same; what can differ is where
+    // the link's body ends. Past that end the text is as it was.
+    for (const ChangedLink& link : changedLinks) {
+        if (link.uncertain) return false;
+        if (detector_->endOfLink(text, link.offset + link.bodyOffset, true) != link.offset + link.length)
+            return false;
+    }
+    return true;
 }
 
-LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
-    LinkCleaningResult result{std::string(text), {}, {}};
-    std::vector<MatchSpan> spans;
-    if (!detector_ || !cleanTextOnce(text, result.cleanedText, result.removedItems, spans)) {
+LinkCleaningResult LinkCleaner::clean(std::string_view text) const { return cleanOwned(std::string(text)); }
+
+LinkCleaningResult LinkCleaner::cleanOwned(std::string text) const {
+    LinkCleaningResult result{std::move(text), {}, {}};
+    auto& changedLinks = scratch_->changedLinks;
+    if (!detector_ || !cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, changedLinks)) {
         result.cleanedText = result.originalText;
         return result;
     }
     // Cleaning a link twice gives the same link, so the cleaned text cleans to
-    // itself exactly when the detector finds the same links in it. A removal can
-    // move where a link ends (a kept parameter ending in "." is now last, a
-    // bracket lost its partner); then the text is cleaned again.
-    while (!detectorAgrees(result.cleanedText, spans)) {
+    // itself when the detector finds the same links in it. A removal can move
+    // where a link ends (a kept parameter ending in "." is now last, a bracket
+    // lost its partner); then the text is cleaned again until nothing changes.
+    while (!changedLinksStand(result.cleanedText, changedLinks)) {
         std::string again;
-        if (!cleanTextOnce(result.cleanedText, again, result.removedItems, spans)) break;
+        if (!cleanTextOnce(result.cleanedText, again, result.removedItems, changedLinks)) break;
         result.cleanedText = std::move(again);
     }
     return result;

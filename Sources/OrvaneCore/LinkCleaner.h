@@ -3,6 +3,7 @@
 // text. Standard library only; text is UTF-8 and every offset is in bytes.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -82,6 +83,13 @@ public:
 
     // Cleans every web link in the text; bytes outside replaced links stay as they are.
     LinkCleaningResult clean(std::string_view text) const;
+    // The same for a text the caller hands over (an rvalue std::string): it
+    // becomes `originalText` without a copy.
+    template <typename Text>
+        requires std::same_as<Text, std::string>
+    LinkCleaningResult clean(Text&& text) const {
+        return cleanOwned(std::move(text));
+    }
     // Cleans one absolute link; returns it unchanged (and no items) when nothing is removed.
     CleanedLink clean(Url url) const;
 
@@ -96,17 +104,21 @@ private:
     // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
                    std::vector<RemovedQueryItem>& removed) const;
-    // Where each link of one pass stands in the pass's output.
-    struct MatchSpan {
+    // A link one pass shortened, as it stands in the pass's output.
+    struct ChangedLink {
         std::size_t offset;
         std::size_t length;
+        std::size_t bodyOffset;  // just after "://"
+        bool uncertain;          // whether only a whole pass can tell where the detector finds it
     };
     // One pass over a text: appends the cleaned text to `out` and returns true
-    // when anything changed; `spans` receives every link's place in the output.
+    // when anything changed; `changed` receives the links it shortened.
     bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                       std::vector<MatchSpan>& spans) const;
-    // Whether the detector finds exactly these links in the text.
-    bool detectorAgrees(std::string_view text, const std::vector<MatchSpan>& spans) const;
+                       std::vector<ChangedLink>& changed) const;
+    // Whether the detector, run over a pass's output, finds each shortened link
+    // where the pass wrote it (then it finds every other link where it was too).
+    bool changedLinksStand(std::string_view text, const std::vector<ChangedLink>& changed) const;
+    LinkCleaningResult cleanOwned(std::string text) const;
     bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
 
     std::shared_ptr<const Rules> rules_;

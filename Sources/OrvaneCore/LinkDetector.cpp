@@ -134,6 +134,13 @@ public:
         }
     }
 
+    std::size_t endOfLink(std::size_t bodyStart, bool hasScheme) const {
+        if (!hasScheme && !(bodyStart < text_.size() && (text_[bodyStart] == '/' || text_[bodyStart] == '?' ||
+                                                          text_[bodyStart] == '#')))
+            return bodyStart;
+        return bodyEnd(bodyStart, bodyStart);
+    }
+
 private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
@@ -420,6 +427,11 @@ bool isTopLevelDomain(std::string_view label) {
 
 void LinkDetector::forEachMatch(std::string_view text, const MatchHandler& handler) const {
     Scanner(text, handler).run();
+}
+
+std::size_t LinkDetector::endOfLink(std::string_view text, std::size_t bodyStart, bool hasScheme) const {
+    static const MatchHandler none;
+    return Scanner(text, none).endOfLink(bodyStart, hasScheme);
 }
 
 std::vector<LinkMatch> LinkDetector::matches(std::string_view text) const {

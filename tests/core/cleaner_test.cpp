@@ -137,6 +137,14 @@ TEST(CleanText, ResultRecordsCompareMemberwise) {
     EXPECT_NE((RemovedQueryItem{"a", std::nullopt}), (RemovedQueryItem{"a", ""}));
 }
 
+TEST(CleanText, AHandedOverTextCleansAsAViewedOne) {
+    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    for (const std::string text : {"x https://a.org/?utm_source=1&k=2 y", "no links", ""}) {
+        std::string handedOver = text;
+        EXPECT_EQ(cleaner.clean(std::move(handedOver)), cleaner.clean(std::string_view(text))) << text;
+    }
+}
+
 TEST(CleanText, LongQueriesStayLinear) {
     // 100 000 parameters, half of them trackers, some duplicated.
     std::string url = "https://example.org/?";
@@ -148,7 +156,7 @@ TEST(CleanText, LongQueriesStayLinear) {
         } else {
             const std::string kept = "k" + std::to_string(i % 5000) + "=1";
             url += kept;
-            if (i < 5000) expected += (i ? "&" : "") + kept;
+            if (i < 5000) expected.append(i ? "&" : "").append(kept);
         }
     }
     const auto result = cleanWithDefaults(url);
@@ -169,6 +177,13 @@ TEST(CleanText, CleaningTheCleanedTextAgainChangesNothing) {
              {"r.om?pk_[&elq]", "http://r.om]"},
              {"see https://x.com/?a=1&utm_source=2, https://y.com/?b=(1&fbclid=2) ok",
               "see https://x.com/?a=1, https://y.com/?b=(1 ok"},
+             // The whole query goes and the link now ends at its host, before a character hosts may hold.
+             {"www.x.com?utm_source=1_ and x.org:8080?gclid=2. ok", "http://www.x.com_ and http://x.org:8080. ok"},
+             {"(see www.x.com/a?utm_source=1))", "(see http://www.x.com/a))"},
+             // "http://" written right after a link's port makes that port and the scheme
+             // glued words; the fragment's "r.mp" then starts a link of its own.
+             {"x.com:99\u044f\u0431.\u0440\u0444/?utm_source=1#a&r.mp?pk_x[:",
+              "x.com:99http://\u044f\u0431.\u0440\u0444/#a&http://r.mp:"},
          }) {
         const auto once = cleanWithDefaults(row.text);
         EXPECT_EQ(once.cleanedText, row.cleaned) << row.text;
