@@ -40,7 +40,7 @@ constexpr std::array<std::uint8_t, 128> makeAsciiTable() {
 constexpr auto kAscii = makeAsciiTable();
 
 // Bytes the body scan must look at: those that end links, brackets, and every
-// byte of a multi-byte character (1 or 0, so that four can be or-ed at once).
+// byte of a multi-byte character (1 or 0, so that eight can be or-ed at once).
 constexpr std::array<unsigned char, 256> makeBodyStops() {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c)
@@ -50,10 +50,11 @@ constexpr std::array<unsigned char, 256> makeBodyStops() {
 }
 constexpr auto kBodyStops = makeBodyStops();
 
-// ASCII bytes of a run of host characters, for the fast part of the run scan.
-constexpr std::array<bool, 256> makeRunBytes() {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 128; ++c) t[c] = kAscii[c] & kRun;
+// ASCII bytes of a run of host characters, for the fast part of the run scan
+// (1 or 0, so that eight can be and-ed at once).
+constexpr std::array<unsigned char, 256> makeRunBytes() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 128; ++c) t[c] = (kAscii[c] & kRun) ? 1 : 0;
     return t;
 }
 constexpr auto kRunBytes = makeRunBytes();
@@ -129,6 +130,8 @@ public:
             const char c = text_[at];
             if (c == ':')
                 at = atColon(at);
+            else if (c == '.' && endsRunAtDot(at))
+                ++at;
             else
                 at = atDotOrAt(at);
         }
@@ -160,6 +163,16 @@ private:
         return nearest;
     }
 
+    // Whether the dot at `dot` is the last byte of its run ("word. Next"). Such
+    // a dot is passed at once: the scan resumes at the end of a run or of a
+    // link (rejected ones included), and no run reaches back past that, so the
+    // run holds no other dot, at most one label, and neither a host nor an address.
+    bool endsRunAtDot(std::size_t dot) const {
+        if (dot + 1 == text_.size()) return true;
+        const unsigned char next = byte(dot + 1);
+        return next < 0x80 && !kRunBytes[next] && next != '@';
+    }
+
     // A character at `at` and its class for link bodies: ends or not.
     bool endsLinkAt(std::size_t at, std::size_t& length) const {
         const unsigned char c = byte(at);
@@ -187,11 +200,13 @@ private:
         std::size_t at = from;
         while (at < text_.size()) {
             // Most characters of a link are plain ASCII that neither ends it nor
-            // nests; they are passed four at a time.
+            // nests; they are passed eight at a time, with one branch for the eight.
             const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
-            while (at + 4 <= text_.size() && !(kBodyStops[data[at]] | kBodyStops[data[at + 1]] |
-                                               kBodyStops[data[at + 2]] | kBodyStops[data[at + 3]]))
-                at += 4;
+            while (at + 8 <= text_.size() &&
+                   !(kBodyStops[data[at]] | kBodyStops[data[at + 1]] | kBodyStops[data[at + 2]] |
+                     kBodyStops[data[at + 3]] | kBodyStops[data[at + 4]] | kBodyStops[data[at + 5]] |
+                     kBodyStops[data[at + 6]] | kBodyStops[data[at + 7]]))
+                at += 8;
             while (at < text_.size() && !kBodyStops[data[at]]) ++at;
             if (at == text_.size()) break;
             std::size_t length;
@@ -279,10 +294,12 @@ private:
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
         while (at < size) {
-            // Four bytes a step: long runs (dots, "a.a.a.") are walked at memory speed.
-            while (at + 4 <= size && kRunBytes[data[at]] && kRunBytes[data[at + 1]] && kRunBytes[data[at + 2]] &&
-                   kRunBytes[data[at + 3]])
-                at += 4;
+            // Eight bytes a step with one branch: long runs (dots, "a.a.a.") are
+            // walked at memory speed.
+            while (at + 8 <= size && (kRunBytes[data[at]] & kRunBytes[data[at + 1]] & kRunBytes[data[at + 2]] &
+                                      kRunBytes[data[at + 3]] & kRunBytes[data[at + 4]] & kRunBytes[data[at + 5]] &
+                                      kRunBytes[data[at + 6]] & kRunBytes[data[at + 7]]))
+                at += 8;
             while (at < size && kRunBytes[data[at]]) ++at;
             if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
@@ -304,6 +321,9 @@ private:
 
     // "scheme://..." or "mailto:...".
     std::size_t atColon(std::size_t colon) {
+        // Most colons in text are neither "://" nor "mailto:".
+        const bool slashes = colon + 2 < text_.size() && text_[colon + 1] == '/' && text_[colon + 2] == '/';
+        if (!slashes && !(colon >= 6 && endsWithIgnoringCase(text_.substr(colon - 6, 6), "mailto"))) return colon + 1;
         std::size_t start = colon;
         while (start > floor_ && has(start - 1, kScheme)) --start;
         while (start < colon && !isLetter(text_[start])) ++start;
@@ -311,7 +331,7 @@ private:
         // A scheme glued to a word character other than a letter ("_http://") is no scheme.
         if (start > floor_ && (has(start - 1, kRun) && text_[start - 1] != '.')) return colon + 1;
 
-        if (colon + 2 < text_.size() && text_[colon + 1] == '/' && text_[colon + 2] == '/') {
+        if (slashes) {
             const std::size_t authority = colon + 3;
             const std::string_view scheme = text_.substr(start, colon - start);
             // "randomtexthttps://..." holds a web link glued to a word.
@@ -326,8 +346,12 @@ private:
                 authority < text_.size() &&
                 (has(authority, kAlnum) || text_[authority] == '[' || (text_[authority] == '/' && endsWithIgnoringCase(scheme, "file") && scheme.size() == 4) ||
                  (byte(authority) >= 0x80 && !endsLinkAt(authority, length)));
-            // A rejected link is skipped whole, so "http://.example.com" yields nothing.
-            if (!startsWell || end == authority) return std::max(end, authority);
+            // A rejected link is skipped whole, so "http://.example.com" yields
+            // nothing, and no later run reaches back into it ("see http://.example.com.").
+            if (!startsWell || end == authority) {
+                floor_ = std::max(end, authority);
+                return floor_;
+            }
             emit(start, end, {});
             return end;
         }
@@ -405,7 +429,7 @@ private:
     const LinkDetector::MatchHandler& handler_;
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
-    std::size_t floor_ = 0;  // end of the last link found
+    std::size_t floor_ = 0;  // end of the last link found or rejected whole
     std::string scratch_;
 };
 

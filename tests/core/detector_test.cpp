@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"randomtexthttps://example.com/p", {{"https://example.com/p", "https://example.com/p"}}},
         Case{"http://example.com/日本語/straße。次", {{"http://example.com/日本語/straße", "http://example.com/日本語/straße"}}},
         Case{"“https://example.com/q”，ok", {{"https://example.com/q", "https://example.com/q"}}},
-        Case{"http:// http://. http://#x http://.example.com _http://example.com", {}},
+        Case{"http:// http://. http://#x http://.example.com _http://example.com see ftp://.www.example.com.", {}},
         Case{"mailto:someone@example.com?subject=Hi, and mailto:nobody", {{"mailto:someone@example.com?subject=Hi", "mailto:someone@example.com?subject=Hi"}}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,6 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"v1.2.3, 1.2.3.4, notes.txt, e.g. i.e. node.js and foo.coma or example.invalid", {}},
         Case{"/path/to/file.pl path:to:file.pm _example.com example.com_x google.com:500000 foo.123", {}},
         Case{"a..b.com -example.com", {}}));
+
+// A full stop before a space or punctuation closes its run at once; one before
+// a letter or "@" may still be inside a host or an address.
+INSTANTIATE_TEST_SUITE_P(
+    FullStops, Detect,
+    ::testing::Values(
+        Case{"Read example.com. Then www.example.org.\nDone, see it. Or bar.net.",
+             {{"example.com", "http://example.com"}, {"www.example.org", "http://www.example.org"}, {"bar.net", "http://bar.net"}}},
+        Case{"It ends.example.com here; stop.\tGo. (x.) [y.] \"z.\". end.", {{"ends.example.com", "http://ends.example.com"}}},
+        Case{"Mail me.john@example.com. or x.@example.com", {{"me.john@example.com", "mailto:me.john@example.com"}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, Detect,
