@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "OrvaneCore/LinkCleaner.h"
@@ -50,6 +51,15 @@ bool writeFile(const char* path, const std::string& text) {
     return std::fclose(file) == 0 && ok;
 }
 
+// glibc serves blocks above 32 MiB straight from the kernel and returns them on
+// free, so every pass over a large corpus would pay for faulting in and zeroing
+// fresh pages while a 1 MB corpus reuses heap memory. Keeping freed memory in
+// the heap measures the engine the same way at every size.
+void keepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +84,11 @@ int main(int argc, char** argv) {
 
     const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
     using Clock = std::chrono::steady_clock;
-    auto result = cleaner.clean(text);
+    const std::size_t bytes = text.size();
+    // Once: the text is handed over, as the application hands over the text it
+    // read from the clipboard.
+    auto result = once ? cleaner.clean(std::move(text)) : cleaner.clean(text);
+    if (!once) keepFreedMemory();
     std::vector<double> passTimes;
     const auto [userBefore, systemBefore] = processorSeconds();
     if (!once) {
@@ -102,7 +116,7 @@ int main(int argc, char** argv) {
     const double divisor = passes ? static_cast<double>(passes) : HUGE_VAL;  // no passes: zeros
     std::printf("{\"bytes\": %zu, \"passes\": %zu, \"seconds_per_pass\": %.9g, \"mb_per_s\": %.6g, \"removed\": %zu, "
                 "\"user_seconds_per_pass\": %.9g, \"system_seconds_per_pass\": %.9g}\n",
-                text.size(), passes, perPass, perPass > 0 ? static_cast<double>(text.size()) / 1e6 / perPass : 0.0,
+                bytes, passes, perPass, perPass > 0 ? static_cast<double>(bytes) / 1e6 / perPass : 0.0,
                 result.removedItems.size(), (userAfter - userBefore) / divisor, (systemAfter - systemBefore) / divisor);
     return 0;
 }

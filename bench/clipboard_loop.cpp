@@ -3,7 +3,7 @@
 // cost of one text without the program's start-up.
 // Usage: clipboard-loop N [--fresh-configuration]
 //   --fresh-configuration: build the configuration and the cleaner for every
-//   text, as the application does on each clipboard change.
+//   text, as the application does when its ignore list has just changed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -2,6 +2,8 @@
 // time per byte (the prose sizes 1 MB and 64 MB show whether time is linear).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <map>
 #include <string>
 
@@ -43,8 +45,8 @@ void cleanCorpus(benchmark::State& state, const std::string& name) {
     setCounters(state, input);
 }
 
-// What the application does on every clipboard change: build the
-// configuration from the defaults, make a cleaner, clean the text.
+// Building the configuration from the defaults and a cleaner for every text,
+// as the application does when its ignore list has just changed.
 void cleanWithFreshConfiguration(benchmark::State& state, const std::string& name) {
     const Corpus& input = corpus(name);
     for (auto _ : state) {
@@ -58,6 +60,10 @@ void cleanWithFreshConfiguration(benchmark::State& state, const std::string& nam
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays in the heap, so that large corpora do not pay on every
+    // iteration for fresh pages from the kernel (see clean_file.cpp).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
     for (const std::string& name : orvane::bench::corpusNames()) {
         auto* run = benchmark::RegisterBenchmark(("clean/" + name).c_str(), cleanCorpus, name);
         if (name == "clipboard-200B") {

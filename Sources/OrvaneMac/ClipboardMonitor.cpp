@@ -72,9 +72,7 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     const std::optional<QString> text = clipboard_.plainText();
     if (!text || text->isEmpty()) return;
 
-    // Rebuilt every time, so an edit of the ignore list applies to the next copy.
-    const LinkCleaner cleaner(appState.cleanerConfiguration());
-    const LinkCleaningResult result = cleaner.clean(toEngineText(*text));
+    const LinkCleaningResult result = cleanerFor(appState).clean(toEngineText(*text));
     if (!result.didChange()) return;
 
     if (appState.askBeforeCleaningEnabled()) {
@@ -86,6 +84,16 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
         return;
     }
     writeCleanedResult(result, appState);
+}
+
+const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
+    // An edit of the ignore list applies to the next copy.
+    QSet<QString> hosts = appState.ignoredHosts();
+    if (!cleaner_ || hosts != cleanerIgnoredHosts_) {
+        cleaner_.emplace(appState.cleanerConfiguration());
+        cleanerIgnoredHosts_ = std::move(hosts);
+    }
+    return *cleaner_;
 }
 
 void ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppState& appState) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "Platform/Scheduler.h"
@@ -41,6 +44,8 @@ private:
     // One look at the clipboard: nothing unless its counter moved.
     void inspectClipboard(AppState& appState);
     void writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
+    // The cleaner for the model's ignore list; built again only when the list changed.
+    const LinkCleaner& cleanerFor(const AppState& appState);
 
     Clipboard& clipboard_;
     Scheduler& scheduler_;
@@ -52,6 +57,8 @@ private:
     // Set while inspecting or writing, so a change announced from inside (the
     // own write) does not start a nested inspection.
     bool busy_ = false;
+    std::optional<LinkCleaner> cleaner_;
+    QSet<QString> cleanerIgnoredHosts_;  // the list cleaner_ was built with
 };
 
 }  // namespace orvane
