@@ -118,29 +118,65 @@ constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
     return table;
 }
 constexpr auto kAuthorityStops = stopTable("/?#@:]");
-constexpr auto kQueryStops = stopTable("&=%");
 
-// The index of the next "&", "=" or "%" at or after `from`, or the query's
-// size. Eight bytes a step: a byte of a word equal to one of the three has its
-// high bit set in `matches` (exactly those, so the lowest set bit is the first).
-std::size_t nextQueryStop(std::string_view query, std::size_t from) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-        const auto equalTo = [](std::uint64_t word, std::uint64_t pattern) {
-            const std::uint64_t x = word ^ pattern;
-            return ~(((x & low7) + low7) | x | low7);
-        };
-        for (; from + 8 <= query.size(); from += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, query.data() + from, 8);
-            const std::uint64_t matches = equalTo(word, 0x2626262626262626ull) | equalTo(word, 0x3D3D3D3D3D3D3D3Dull) |
-                                          equalTo(word, 0x2525252525252525ull);
-            if (matches) return from + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
-        }
+namespace {
+
+// Up to eight bytes of `text` from `at` as a word, the first byte lowest,
+// zero-filled past the text's end.
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    if (std::endian::native == std::endian::little && at + 8 <= text.size()) {
+        std::memcpy(&word, text.data() + at, 8);  // one load
+        return word;
     }
-    while (from < query.size() && !kQueryStops[static_cast<unsigned char>(query[from])]) ++from;
-    return from;
+    for (std::size_t i = 0; at + i < text.size() && i < 8; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    return word;
 }
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F * kOnes;
+constexpr std::uint64_t kHigh = 0x80 * kOnes;
+
+// The high bit of each byte of `word` that equals `c`, and of no other.
+std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The "&", "=" and "%" of a query in order, found eight bytes a step.
+class QueryStops {
+public:
+    explicit QueryStops(std::string_view query) : query_(query) { load(0); }
+
+    // The index of the next stop, or the query's size after the last.
+    std::size_t next() {
+        while (pending_ == 0) {
+            if (base_ + 8 >= query_.size()) return query_.size();
+            load(base_ + 8);
+        }
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(pending_)) / 8;
+        pending_ &= pending_ - 1;
+        return at;
+    }
+
+private:
+    void load(std::size_t base) {
+        base_ = base;
+        if (base >= query_.size()) {
+            pending_ = 0;
+            return;
+        }
+        const std::uint64_t word = wordAt(query_, base);
+        pending_ = bytesEqualTo(word, '&') | bytesEqualTo(word, '=') | bytesEqualTo(word, '%');
+    }
+
+    std::string_view query_;
+    std::size_t base_ = 0;
+    std::uint64_t pending_ = 0;  // high bits of the stops of the current word not yet returned
+};
+
+}  // namespace
 
 std::optional<LinkParts> splitLink(std::string_view url) {
     if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return std::nullopt;
@@ -550,11 +586,12 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     std::size_t removedCount = 0;
     // One scan splits the query at "&" and notes each piece's first "=" and
     // whether it holds a "%" to decode.
+    QueryStops stops(query);
     for (std::size_t start = 0; start <= query.size();) {
-        std::size_t end = start;
+        std::size_t end;
         std::size_t equals = std::string_view::npos;
         bool escaped = false;
-        for (; (end = nextQueryStop(query, end)) < query.size(); ++end) {
+        while ((end = stops.next()) < query.size()) {
             const char c = query[end];
             if (c == '&') break;
             if (c == '=' && equals == std::string_view::npos) equals = end - start;
