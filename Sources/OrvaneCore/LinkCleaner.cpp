@@ -136,7 +136,6 @@ std::uint64_t wordAt(std::string_view text, std::size_t at) {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kLow7 = 0x7F * kOnes;
-constexpr std::uint64_t kHigh = 0x80 * kOnes;
 
 // The high bit of each byte of `word` that equals `c`, and of no other.
 std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
@@ -679,7 +678,7 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     // the link's body ends. Past that end the text is as it was.
     for (const ChangedLink& link : changedLinks) {
         if (link.uncertain) return false;
-        if (detector_->endOfLink(text, link.offset + link.bodyOffset, true) != link.offset + link.length)
+        if (detector_->endOfLink(text, link.offset + link.authorityOffset) != link.offset + link.length)
             return false;
     }
     return true;

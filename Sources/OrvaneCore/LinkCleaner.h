@@ -108,7 +108,7 @@ private:
     struct ChangedLink {
         std::size_t offset;
         std::size_t length;
-        std::size_t bodyOffset;  // just after "://"
+        std::size_t authorityOffset;  // just after "://"
         bool uncertain;          // whether only a whole pass can tell where the detector finds it
     };
     // One pass over a text: appends the cleaned text to `out` and returns true

@@ -137,12 +137,7 @@ public:
         }
     }
 
-    std::size_t endOfLink(std::size_t bodyStart, bool hasScheme) const {
-        if (!hasScheme && !(bodyStart < text_.size() && (text_[bodyStart] == '/' || text_[bodyStart] == '?' ||
-                                                          text_[bodyStart] == '#')))
-            return bodyStart;
-        return bodyEnd(bodyStart, bodyStart);
-    }
+    std::size_t endOfLink(std::size_t authority) const { return bodyEnd(authority, authority); }
 
 private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
@@ -453,9 +448,9 @@ void LinkDetector::forEachMatch(std::string_view text, const MatchHandler& handl
     Scanner(text, handler).run();
 }
 
-std::size_t LinkDetector::endOfLink(std::string_view text, std::size_t bodyStart, bool hasScheme) const {
+std::size_t LinkDetector::endOfLink(std::string_view text, std::size_t authority) const {
     static const MatchHandler none;
-    return Scanner(text, none).endOfLink(bodyStart, hasScheme);
+    return Scanner(text, none).endOfLink(authority);
 }
 
 std::vector<LinkMatch> LinkDetector::matches(std::string_view text) const {

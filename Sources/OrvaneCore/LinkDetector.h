@@ -31,11 +31,10 @@ public:
     std::vector<LinkMatch> matches(std::string_view text) const;
     void forEachMatch(std::string_view text, const MatchHandler& handler) const;
 
-    // Where a link found in `text` ends, given where the part after its host
-    // starts: just after "://" for a link with a scheme, after the host and
-    // port for one without. The cleaner uses it to confirm that a link it
-    // shortened still ends where the shortened link does.
-    std::size_t endOfLink(std::string_view text, std::size_t bodyStart, bool hasScheme) const;
+    // Where a link with a scheme found in `text` ends, given where its
+    // authority starts (just after "://"). The cleaner uses it to confirm that
+    // a link it shortened still ends where the shortened link does.
+    std::size_t endOfLink(std::string_view text, std::size_t authority) const;
 };
 
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
