@@ -289,12 +289,16 @@ private:
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
         while (at < size) {
-            // Eight bytes a step with one branch: long runs (dots, "a.a.a.") are
-            // walked at memory speed.
-            while (at + 8 <= size && (kRunBytes[data[at]] & kRunBytes[data[at + 1]] & kRunBytes[data[at + 2]] &
-                                      kRunBytes[data[at + 3]] & kRunBytes[data[at + 4]] & kRunBytes[data[at + 5]] &
-                                      kRunBytes[data[at + 6]] & kRunBytes[data[at + 7]]))
-                at += 8;
+            // Eight bytes a step with one branch: long runs ("a.a.a.") are walked
+            // at memory speed, and eight dots (leaders, ellipses) are one comparison.
+            constexpr std::uint64_t kEightDots = 0x2E2E2E2E2E2E2E2Eull;
+            for (std::uint64_t word; at + 8 <= size; at += 8) {
+                std::memcpy(&word, data + at, 8);
+                if (word != kEightDots &&
+                    !(kRunBytes[data[at]] & kRunBytes[data[at + 1]] & kRunBytes[data[at + 2]] & kRunBytes[data[at + 3]] &
+                      kRunBytes[data[at + 4]] & kRunBytes[data[at + 5]] & kRunBytes[data[at + 6]] & kRunBytes[data[at + 7]]))
+                    break;
+            }
             while (at < size && kRunBytes[data[at]]) ++at;
             if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
