@@ -279,6 +279,7 @@ public:
         for (const char c : text) add(c);
     }
     std::size_t slot(std::size_t mask) const { return static_cast<std::size_t>(value_ ^ (value_ >> 29)) & mask; }
+    std::uint64_t fingerprint() const { return value_ >> 32; }
 
 private:
     std::uint64_t value_ = 0xcbf29ce484222325ull;
@@ -436,10 +437,11 @@ struct LinkCleaner::Rules {
         if (static_cast<unsigned char>(first) >= 0x80) return true;
         // An ASCII first letter stays the key's first letter, whatever follows.
         const std::uint64_t lengths = candidateLengths[static_cast<unsigned char>((first >= 'A' && first <= 'Z') ? first + 32 : first)];
+        if (lengths & lengthBit(name.size())) return true;
         if (lengths == 0) return false;
         for (const char c : name)
             if (static_cast<unsigned char>(c) >= 0x80) return true;
-        return lengths & lengthBit(name.size());
+        return false;
     }
 };
 
@@ -451,6 +453,7 @@ struct LinkCleaner::Scratch {
         std::string_view name;
         std::optional<std::string_view> value;
         bool removed;
+        bool duplicate;
     };
     std::vector<Parameter> parameters;
     std::vector<const Parameter*> kept;  // for the duplicate test of short queries
@@ -460,18 +463,35 @@ struct LinkCleaner::Scratch {
 
 namespace {
 
-// For a long query: marks each kept parameter that repeats the name (in any
-// case) and the value of an earlier kept one, through an open-addressing table
-// of indices hashed over the lower-cased name and the value.
-std::vector<bool> markDuplicates(const std::vector<LinkCleaner::Scratch::Parameter>& parameters) {
-    const std::size_t mask = tableSizeFor(parameters.size()) - 1;
-    std::vector<std::uint32_t> slots(mask + 1, 0);  // index + 1 of the first parameter with a key
-    std::vector<bool> duplicate(parameters.size(), false);
+// Marks each kept parameter that repeats the name (in any case) and the value
+// (absent counts as empty) of an earlier kept one: pairwise in short queries,
+// through an open-addressing table of indices in long ones, hashed over the
+// lower-cased name and the value.
+void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, std::size_t kept,
+                    std::vector<const LinkCleaner::Scratch::Parameter*>& keptSoFar) {
+    const auto same = [](const LinkCleaner::Scratch::Parameter& a, const LinkCleaner::Scratch::Parameter& b) {
+        return a.value.value_or(std::string_view()) == b.value.value_or(std::string_view()) &&
+               equalIgnoringCase(a.name, b.name);
+    };
+    if (kept <= 16) {
+        keptSoFar.clear();
+        for (auto& parameter : parameters) {
+            if (parameter.removed) continue;
+            parameter.duplicate = std::any_of(keptSoFar.begin(), keptSoFar.end(),
+                                              [&](const auto* other) { return same(*other, parameter); });
+            if (!parameter.duplicate) keptSoFar.push_back(&parameter);
+        }
+        return;
+    }
+    // A slot holds the index + 1 of the first parameter with a key and, above
+    // it, 32 bits of the key's hash, so that most other keys are told apart
+    // without reading their parameter.
+    const std::size_t mask = tableSizeFor(kept) - 1;
+    std::vector<std::uint64_t> slots(mask + 1, 0);
     std::string lowered;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const auto& parameter = parameters[i];
+        auto& parameter = parameters[i];
         if (parameter.removed) continue;
-        const std::string_view value = parameter.value.value_or(std::string_view());
         KeyHash hash;
         const bool ascii = std::all_of(parameter.name.begin(), parameter.name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -482,20 +502,19 @@ std::vector<bool> markDuplicates(const std::vector<LinkCleaner::Scratch::Paramet
             hash.add(lowered);
         }
         hash.add('=');
-        hash.add(value);
+        hash.add(parameter.value.value_or(std::string_view()));
+        const std::uint64_t fingerprint = hash.fingerprint();
         for (std::size_t slot = hash.slot(mask);; slot = (slot + 1) & mask) {
             if (slots[slot] == 0) {
-                slots[slot] = static_cast<std::uint32_t>(i + 1);
+                slots[slot] = fingerprint << 32 | (i + 1);
                 break;
             }
-            const auto& other = parameters[slots[slot] - 1];
-            if (other.value.value_or(std::string_view()) == value && equalIgnoringCase(other.name, parameter.name)) {
-                duplicate[i] = true;
+            if (slots[slot] >> 32 == fingerprint && same(parameters[(slots[slot] & 0xFFFFFFFF) - 1], parameter)) {
+                parameter.duplicate = true;
                 break;
             }
         }
     }
-    return duplicate;
 }
 
 }  // namespace
@@ -600,7 +619,7 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         start = end + 1;
         if (raw.empty()) continue;  // "a=1&&b=2": an empty piece carries no parameter
         const auto piece = [&](std::string_view text) { return escaped ? decode(text) : text; };
-        auto& parameter = parameters.emplace_back(Scratch::Parameter{raw, piece(raw.substr(0, equals)), std::nullopt, false});
+        auto& parameter = parameters.emplace_back(Scratch::Parameter{raw, piece(raw.substr(0, equals)), std::nullopt, false, false});
         if (equals != std::string_view::npos) parameter.value = piece(raw.substr(equals + 1));
         parameter.removed = rules_->mightTrack(parameter.name) && shouldRemove(parameter.name, parameter.value, host);
         removedCount += parameter.removed;
@@ -610,37 +629,28 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     // Grown once per link, geometrically, rather than item by item.
     if (const std::size_t needed = removedOut.size() + removedCount; needed > removedOut.capacity())
         removedOut.reserve(std::max(needed, 2 * removedOut.capacity()));
-    for (const auto& parameter : parameters)
-        if (parameter.removed)
-            removedOut.push_back({std::string(parameter.name),
-                                  parameter.value ? std::optional<std::string>(*parameter.value) : std::nullopt});
+    for (const auto& parameter : parameters) {
+        if (!parameter.removed) continue;
+        auto& item = removedOut.emplace_back();
+        item.name.assign(parameter.name);
+        if (parameter.value) item.value.emplace(*parameter.value);
+    }
 
+    markDuplicates(parameters, parameters.size() - removedCount, scratch_->kept);
     out.append(before);
     out.append(link.substr(0, parts->queryBegin - 1));
-    // The same name in any case with the same value (absent counts as empty) is
-    // a duplicate: compared pairwise in short queries, hashed in long ones.
-    const std::size_t kept = parameters.size() - removedCount;
-    std::vector<bool> duplicates;
-    if (kept > 16) duplicates = markDuplicates(parameters);
-    auto& keptSoFar = scratch_->kept;
-    keptSoFar.clear();
     bool first = true;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const auto& parameter = parameters[i];
-        if (parameter.removed) continue;
-        bool duplicate;
-        if (kept <= 16) {
-            const std::string_view value = parameter.value.value_or(std::string_view());
-            duplicate = std::any_of(keptSoFar.begin(), keptSoFar.end(), [&](const Scratch::Parameter* other) {
-                return other->value.value_or(std::string_view()) == value && equalIgnoringCase(other->name, parameter.name);
-            });
-            if (!duplicate) keptSoFar.push_back(&parameter);
+    for (const auto& parameter : parameters) {
+        if (parameter.removed || parameter.duplicate) continue;
+        // The separator the link has before the parameter is usually the one
+        // wanted, so both go in one append.
+        const char separator = first ? '?' : '&';
+        if (parameter.raw.data()[-1] == separator) {
+            out.append(parameter.raw.data() - 1, parameter.raw.size() + 1);
         } else {
-            duplicate = duplicates[i];
+            out += separator;
+            out.append(parameter.raw);
         }
-        if (duplicate) continue;
-        out += first ? '?' : '&';
-        out.append(parameter.raw);
         first = false;
     }
     out.append(link.substr(parts->queryEnd));
