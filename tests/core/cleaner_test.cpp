@@ -145,6 +145,17 @@ TEST(CleanText, AHandedOverTextCleansAsAViewedOne) {
     }
 }
 
+TEST(CleanText, LongQueriesDropTheSameDuplicatesAsShortOnes) {
+    // More than 16 kept parameters take the hashed path.
+    std::string url = "https://example.org/?a=1&A=1&flag=&flag&%61=1&%C3%84=2&%C3%A4=2&b=X&b=x&utm_source=s";
+    std::string expected = "https://example.org/?a=1&flag=&%C3%84=2&b=X&b=x";
+    for (int i = 0; i < 16; ++i) {
+        url += "&k" + std::to_string(i) + "=v";
+        expected += "&k" + std::to_string(i) + "=v";
+    }
+    EXPECT_EQ(cleanWithDefaults(url + "&K3=v&k4=v").cleanedText, expected);
+}
+
 TEST(CleanText, LongQueriesStayLinear) {
     // 100 000 parameters, half of them trackers, some duplicated.
     std::string url = "https://example.org/?";
