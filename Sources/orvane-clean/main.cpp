@@ -68,7 +68,11 @@ void reportError(const std::string& message) {
     std::exit(kExitError);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    return out.append(1, '\'').append(text).append(1, '\'');
+}
 
 Options parseArguments(int argc, char** argv) {
     static const std::pair<std::string_view, Mode> modes[] = {
