@@ -1,7 +1,7 @@
 // Cleans one file with the default configuration and reports the throughput
 // as one JSON line, in the same form as the JavaScript peer.
 // Usage: clean-file [--once] [--write OUT] FILE
-//   default: one warm-up pass, then at least three passes and one second;
+//   default: two warm-up passes, then at least three passes and one second;
 //            the median pass is reported, which a busy machine disturbs least;
 //   --once:  a single pass and nothing else (for peak-memory measurements);
 //   --write: also store the cleaned text of the last pass in OUT.
@@ -86,9 +86,11 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const std::size_t bytes = text.size();
     // Once: the text is handed over, as the application hands over the text it
-    // read from the clipboard.
-    auto result = once ? cleaner.clean(std::move(text)) : cleaner.clean(text);
+    // read from the clipboard. Timing: two warm-up passes, after which the heap
+    // holds what a pass needs while the last result is still alive.
     if (!once) keepFreedMemory();
+    auto result = once ? cleaner.clean(std::move(text)) : cleaner.clean(text);
+    if (!once) result = cleaner.clean(text);
     std::vector<double> passTimes;
     const auto [userBefore, systemBefore] = processorSeconds();
     if (!once) {
