@@ -143,6 +143,39 @@ std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
+// The word with its ASCII capitals made small.
+std::uint64_t asciiLowered(std::uint64_t word) {
+    const std::uint64_t low = word & kLow7;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+    return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
+}
+
+// A hash of the bytes with ASCII case ignored, taken a word at a time (the
+// last word overlapping the one before, short texts in one or two loads).
+std::uint64_t caseIgnoringHash(std::string_view bytes) {
+    const auto load4 = [&](std::size_t at) {
+        std::uint32_t half;
+        std::memcpy(&half, bytes.data() + at, 4);
+        return std::uint64_t{half};
+    };
+    const std::size_t n = bytes.size();
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ n;
+    const auto add = [&](std::uint64_t word) {
+        hash = (hash ^ asciiLowered(word)) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    };
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 <= n; at += 8) add(wordAt(bytes, at));
+        if (n % 8) add(wordAt(bytes, n - 8));
+    } else if (n >= 4) {
+        add(load4(0) | load4(n - 4) << 32);
+    } else {
+        add(wordAt(bytes, 0));
+    }
+    return hash;
+}
+
 // The "&", "=" and "%" of a query in order, found eight bytes a step.
 class QueryStops {
 public:
@@ -279,7 +312,6 @@ public:
         for (const char c : text) add(c);
     }
     std::size_t slot(std::size_t mask) const { return static_cast<std::size_t>(value_ ^ (value_ >> 29)) & mask; }
-    std::uint64_t fingerprint() const { return value_ >> 32; }
 
 private:
     std::uint64_t value_ = 0xcbf29ce484222325ull;
@@ -488,23 +520,26 @@ void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, st
     // without reading their parameter.
     const std::size_t mask = tableSizeFor(kept) - 1;
     std::vector<std::uint64_t> slots(mask + 1, 0);
-    std::string lowered;
+    std::string key;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         auto& parameter = parameters[i];
         if (parameter.removed) continue;
-        KeyHash hash;
+        // The key is the lower-cased name, then "=" and the value unless it is
+        // empty. A parameter as written ("Name=value", "name") is its own key
+        // but for case when it holds no escapes and its name is ASCII.
+        const std::string_view value = parameter.value.value_or(std::string_view());
         const bool ascii = std::all_of(parameter.name.begin(), parameter.name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) {
-            for (const char c : parameter.name) hash.add((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+        std::uint64_t hash;
+        if (ascii && parameter.name.data() == parameter.raw.data()) {
+            hash = caseIgnoringHash(parameter.raw.substr(0, value.empty() ? parameter.name.size() : parameter.raw.size()));
         } else {
-            lowered = lowercased(parameter.name);
-            hash.add(lowered);
+            key = lowercased(parameter.name);
+            if (!value.empty()) key.append(1, '=').append(value);
+            hash = caseIgnoringHash(key);
         }
-        hash.add('=');
-        hash.add(parameter.value.value_or(std::string_view()));
-        const std::uint64_t fingerprint = hash.fingerprint();
-        for (std::size_t slot = hash.slot(mask);; slot = (slot + 1) & mask) {
+        const std::uint64_t fingerprint = hash >> 32;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
             if (slots[slot] == 0) {
                 slots[slot] = fingerprint << 32 | (i + 1);
                 break;

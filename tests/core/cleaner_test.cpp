@@ -153,7 +153,8 @@ TEST(CleanText, LongQueriesDropTheSameDuplicatesAsShortOnes) {
         url += "&k" + std::to_string(i) + "=v";
         expected += "&k" + std::to_string(i) + "=v";
     }
-    EXPECT_EQ(cleanWithDefaults(url + "&K3=v&k4=v").cleanedText, expected);
+    // "\u212A" is the Kelvin sign, whose lower case is "k".
+    EXPECT_EQ(cleanWithDefaults(url + "&K3=v&k4=v&\u212A5=v").cleanedText, expected);
 }
 
 TEST(CleanText, LongQueriesStayLinear) {
