@@ -693,13 +693,11 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
 }
 
 bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                                std::vector<ChangedLink>& changedLinks, std::string* copy) const {
+                                std::vector<ChangedLink>& changedLinks) const {
     std::size_t copied = 0;
     std::size_t previousEnd = 0;  // where the last link ended, or 0
     changedLinks.clear();
     detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
-        // The copy grows behind the scan, while the bytes are still in the cache.
-        if (copy) copy->append(text.substr(copy->size(), offset + length - copy->size()));
         const bool adjoinsPrevious = offset > 0 && offset == previousEnd;
         previousEnd = offset + length;
         if (changedLinks.empty()) out.reserve(text.size());
@@ -713,7 +711,6 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
             {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
         copied = offset + length;
     });
-    if (copy) copy->append(text.substr(copy->size()));
     if (changedLinks.empty()) return false;
     out.append(text.substr(copied));
     return true;
@@ -732,24 +729,14 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     return true;
 }
 
-LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
-    LinkCleaningResult result;
-    result.originalText.reserve(text.size());
-    cleanText(result, text, &result.originalText);
-    return result;
-}
+LinkCleaningResult LinkCleaner::clean(std::string_view text) const { return cleanOwned(std::string(text)); }
 
 LinkCleaningResult LinkCleaner::cleanOwned(std::string text) const {
     LinkCleaningResult result{std::move(text), {}, {}};
-    cleanText(result, result.originalText, nullptr);
-    return result;
-}
-
-void LinkCleaner::cleanText(LinkCleaningResult& result, std::string_view text, std::string* copy) const {
     auto& changedLinks = scratch_->changedLinks;
-    if (!cleanTextOnce(text, result.cleanedText, result.removedItems, changedLinks, copy)) {
+    if (!cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, changedLinks)) {
         result.cleanedText = result.originalText;
-        return;
+        return result;
     }
     // Cleaning a link twice gives the same link, so the cleaned text cleans to
     // itself when the detector finds the same links in it. A removal can move
@@ -760,6 +747,7 @@ void LinkCleaner::cleanText(LinkCleaningResult& result, std::string_view text, s
         if (!cleanTextOnce(result.cleanedText, again, result.removedItems, changedLinks)) break;
         result.cleanedText = std::move(again);
     }
+    return result;
 }
 
 }  // namespace orvane

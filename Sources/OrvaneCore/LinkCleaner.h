@@ -112,13 +112,9 @@ private:
         bool uncertain;          // whether only a whole pass can tell where the detector finds it
     };
     // One pass over a text: appends the cleaned text to `out` and returns true
-    // when anything changed; `changed` receives the links it shortened. With
-    // `copy`, also appends the whole text to it.
+    // when anything changed; `changed` receives the links it shortened.
     bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                       std::vector<ChangedLink>& changed, std::string* copy = nullptr) const;
-    // Fills in the cleaned text and the items of a result for `text` (which,
-    // with `copy`, is also copied there).
-    void cleanText(LinkCleaningResult& result, std::string_view text, std::string* copy) const;
+                       std::vector<ChangedLink>& changed) const;
     // Whether the detector, run over a pass's output, finds each shortened link
     // where the pass wrote it (then it finds every other link where it was too).
     bool changedLinksStand(std::string_view text, const std::vector<ChangedLink>& changed) const;
