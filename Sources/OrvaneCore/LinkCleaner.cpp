@@ -515,14 +515,12 @@ void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, st
         }
         return;
     }
-    // A slot holds the index + 1 of the first parameter with a key and, above
-    // it, 32 bits of the key's hash, so that most other keys are told apart
-    // without reading their parameter.
-    const std::size_t mask = tableSizeFor(kept) - 1;
-    std::vector<std::uint64_t> slots(mask + 1, 0);
+    // The keys are hashed first and the table filled after, so that the
+    // table's scattered reads follow one another without waiting on hashing.
+    std::vector<std::uint64_t> hashes(parameters.size());
     std::string key;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        auto& parameter = parameters[i];
+        const auto& parameter = parameters[i];
         if (parameter.removed) continue;
         // The key is the lower-cased name, then "=" and the value unless it is
         // empty. A parameter as written ("Name=value", "name") is its own key
@@ -530,16 +528,24 @@ void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, st
         const std::string_view value = parameter.value.value_or(std::string_view());
         const bool ascii = std::all_of(parameter.name.begin(), parameter.name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::uint64_t hash;
         if (ascii && parameter.name.data() == parameter.raw.data()) {
-            hash = caseIgnoringHash(parameter.raw.substr(0, value.empty() ? parameter.name.size() : parameter.raw.size()));
+            hashes[i] = caseIgnoringHash(parameter.raw.substr(0, value.empty() ? parameter.name.size() : parameter.raw.size()));
         } else {
             key = lowercased(parameter.name);
             if (!value.empty()) key.append(1, '=').append(value);
-            hash = caseIgnoringHash(key);
+            hashes[i] = caseIgnoringHash(key);
         }
-        const std::uint64_t fingerprint = hash >> 32;
-        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    }
+    // A slot holds the index + 1 of the first parameter with a key and, above
+    // it, 32 bits of the key's hash, so that most other keys are told apart
+    // without reading their parameter.
+    const std::size_t mask = tableSizeFor(kept) - 1;
+    std::vector<std::uint64_t> slots(mask + 1, 0);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        auto& parameter = parameters[i];
+        if (parameter.removed) continue;
+        const std::uint64_t fingerprint = hashes[i] >> 32;
+        for (std::size_t slot = static_cast<std::size_t>(hashes[i]) & mask;; slot = (slot + 1) & mask) {
             if (slots[slot] == 0) {
                 slots[slot] = fingerprint << 32 | (i + 1);
                 break;
