@@ -151,7 +151,7 @@ std::uint64_t asciiLowered(std::uint64_t word) {
     return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
 }
 
-// A hash of the bytes with ASCII case ignored, taken a word at a time (the
+// The engine's hash for its tables: the bytes with ASCII case ignored, taken a word at a time (the
 // last word overlapping the one before, short texts in one or two loads).
 std::uint64_t caseIgnoringHash(std::string_view bytes) {
     const auto load4 = [&](std::size_t at) {
@@ -303,20 +303,6 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
 }
 
 
-// FNV-1a over the bytes given: cheap for the short keys of a query and spread
-// well enough for the power-of-two tables below.
-class KeyHash {
-public:
-    void add(char c) { value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull; }
-    void add(std::string_view text) {
-        for (const char c : text) add(c);
-    }
-    std::size_t slot(std::size_t mask) const { return static_cast<std::size_t>(value_ ^ (value_ >> 29)) & mask; }
-
-private:
-    std::uint64_t value_ = 0xcbf29ce484222325ull;
-};
-
 // One bit per length of a name, the last for 63 bytes and more.
 std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
 
@@ -352,9 +338,7 @@ public:
 
 private:
     std::size_t hashOf(std::string_view key) const {
-        KeyHash hash;
-        hash.add(key);
-        return hash.slot(slots_.size() - 1);
+        return static_cast<std::size_t>(caseIgnoringHash(key)) & (slots_.size() - 1);
     }
     std::vector<std::string_view> names_;
     std::vector<std::uint32_t> slots_;  // index + 1 into names_, 0 for a free slot
