@@ -111,7 +111,7 @@ LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet&
     return configuration;
 }
 
-// 1 for the given bytes, 0 for the others (bytes, so that four can be or-ed at once).
+// 1 for the given bytes, 0 for the others.
 constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
     std::array<unsigned char, 256> table{};
     for (const char c : stops) table[static_cast<unsigned char>(c)] = true;
@@ -151,8 +151,9 @@ std::uint64_t asciiLowered(std::uint64_t word) {
     return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
 }
 
-// The engine's hash for its tables: the bytes with ASCII case ignored, taken a word at a time (the
-// last word overlapping the one before, short texts in one or two loads).
+// The engine's hash for its tables: the bytes with ASCII case ignored, taken
+// a word at a time (the last word overlapping the one before, short texts in
+// one or two loads).
 std::uint64_t caseIgnoringHash(std::string_view bytes) {
     const auto load4 = [&](std::size_t at) {
         std::uint32_t half;
