@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Unicode.h"
+
 namespace orvane {
 
 namespace {
@@ -263,27 +265,6 @@ std::optional<LinkParts> splitLink(std::string_view url) {
 
 namespace {
 
-// Lower-cases into `buffer` when the text is short ASCII (the usual case), and
-// through the full mapping into `storage` otherwise.
-struct LowerKey {
-    char buffer[64];
-    std::string storage;
-
-    std::string_view of(std::string_view text) {
-        if (text.size() <= sizeof buffer) {
-            bool ascii = true;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const char c = text[i];
-                if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-                buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-            }
-            if (ascii) return {buffer, text.size()};
-        }
-        storage = lowercased(text);
-        return storage;
-    }
-};
-
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Trimmed of white space and line breaks; the full test only when the ends are not plain.
@@ -293,16 +274,6 @@ std::string_view trimmedKeyText(std::string_view text) {
     if (plain(text.front()) && plain(text.back())) return text;
     return trimmedWhitespace(text);
 }
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c) != lower[i]) return false;
-    }
-    return true;
-}
-
 
 // One bit per length of a name, the last for 63 bytes and more.
 std::uint64_t lengthBit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
@@ -391,7 +362,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         for (std::size_t i = 0; i < a.size(); ++i) {
             const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
             if (x >= 0x80 || y >= 0x80) { ascii = false; break; }
-            if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+            if (unicode::asciiLower(a[i]) != unicode::asciiLower(b[i])) return false;
         }
         if (ascii) return true;
     }
@@ -453,7 +424,7 @@ struct LinkCleaner::Rules {
         const char first = name[0];
         if (static_cast<unsigned char>(first) >= 0x80) return true;
         // An ASCII first letter stays the key's first letter, whatever follows.
-        const std::uint64_t lengths = candidateLengths[static_cast<unsigned char>((first >= 'A' && first <= 'Z') ? first + 32 : first)];
+        const std::uint64_t lengths = candidateLengths[static_cast<unsigned char>(unicode::asciiLower(first))];
         if (lengths & lengthBit(name.size())) return true;
         if (lengths == 0) return false;
         for (const char c : name)
@@ -567,14 +538,14 @@ const LinkCleanerConfiguration& LinkCleaner::configuration() const { return rule
 bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_view> value,
                                std::string_view host) const {
     const Rules& rules = *rules_;
-    LowerKey lower;
+    unicode::LowerKey lower;
     const std::string_view key = lower.of(trimmedKeyText(name));
     if (rules.names.contains(key)) return true;
     if (rules.prefixes.matches(key)) return true;
     if (value && rules.valueKeys.contains(key)) {
         const auto& values = rules.configuration.valueSensitiveTrackedParameters;
         if (const auto entry = values.find(key); entry != values.end()) {
-            LowerKey lowerValue;
+            unicode::LowerKey lowerValue;
             if (entry->second.contains(lowerValue.of(trimmedKeyText(*value)))) return true;
         }
     }
@@ -603,10 +574,10 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
                             std::vector<RemovedQueryItem>& removedOut) const {
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery) return false;
-    if (!equalsIgnoringAsciiCase(parts->scheme, "http") && !equalsIgnoringAsciiCase(parts->scheme, "https"))
+    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
         return false;
 
-    LowerKey lowerHost;
+    unicode::LowerKey lowerHost;
     const std::string_view host = trimmedDots(lowerHost.of(trimmedKeyText(parts->host)));
     if (!host.empty()) {
         for (const std::string_view ignored : rules_->ignoredHosts)

@@ -64,13 +64,8 @@ inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 // Whether `text` ends with `lower` (lower-case ASCII), ignoring ASCII case.
 bool endsWithIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() < lower.size()) return false;
-    text.remove_prefix(text.size() - lower.size());
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        const char c = text[i];
-        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c) != lower[i]) return false;
-    }
-    return true;
+    return text.size() >= lower.size() &&
+           unicode::equalsIgnoringAsciiCase(text.substr(text.size() - lower.size()), lower);
 }
 
 // What a character above U+007F is to a link.
@@ -436,16 +431,8 @@ private:
 
 bool isTopLevelDomain(std::string_view label) {
     if (label.empty() || label.size() > 63) return false;
-    char buffer[64];
-    bool ascii = true;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        const char c = label[i];
-        if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
-    std::string lowered;
-    const std::string_view key = ascii ? std::string_view(buffer, label.size()) : (lowered = lowercased(label));
-    return std::binary_search(std::begin(kTopLevelDomains), std::end(kTopLevelDomains), key);
+    unicode::LowerKey lower;
+    return std::binary_search(std::begin(kTopLevelDomains), std::end(kTopLevelDomains), lower.of(label));
 }
 
 void LinkDetector::forEachMatch(std::string_view text, const MatchHandler& handler) const {

@@ -61,6 +61,19 @@ constexpr LowercaseMapping kLowercase[] = {
 };
 
 }  // namespace
+std::string_view LowerKey::of(std::string_view text) {
+    if (text.size() <= sizeof buffer_) {
+        bool ascii = true;
+        for (std::size_t i = 0; i < text.size() && ascii; ++i) {
+            ascii = static_cast<unsigned char>(text[i]) < 0x80;
+            buffer_[i] = asciiLower(text[i]);
+        }
+        if (ascii) return {buffer_, text.size()};
+    }
+    storage_ = lowercased(text);
+    return storage_;
+}
+
 }  // namespace orvane::unicode
 
 namespace orvane {
@@ -71,7 +84,7 @@ std::string lowercased(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+            out.push_back(unicode::asciiLower(static_cast<char>(c)));
             ++i;
             continue;
         }
