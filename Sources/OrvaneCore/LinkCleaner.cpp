@@ -518,8 +518,7 @@ void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, st
 
 LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
     : rules_(std::make_shared<const Rules>(std::move(configuration))),
-      scratch_(std::make_shared<Scratch>()),
-      detector_(LinkDetector()) {}
+      scratch_(std::make_shared<Scratch>()) {}
 
 LinkCleaner::LinkCleaner(const LinkCleaner& other)
     : rules_(other.rules_), scratch_(std::make_shared<Scratch>()), detector_(other.detector_) {}
@@ -659,7 +658,7 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
     std::size_t copied = 0;
     std::size_t previousEnd = 0;  // where the last link ended, or 0
     changedLinks.clear();
-    detector_->forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+    detector_.forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
         const bool adjoinsPrevious = offset > 0 && offset == previousEnd;
         previousEnd = offset + length;
         if (changedLinks.empty()) out.reserve(text.size());
@@ -685,7 +684,7 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     // the link's body ends. Past that end the text is as it was.
     for (const ChangedLink& link : changedLinks) {
         if (link.uncertain) return false;
-        if (detector_->endOfLink(text, link.offset + link.authorityOffset) != link.offset + link.length)
+        if (detector_.endOfLink(text, link.offset + link.authorityOffset) != link.offset + link.length)
             return false;
     }
     return true;

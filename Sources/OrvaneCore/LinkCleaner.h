@@ -94,7 +94,7 @@ public:
     CleanedLink clean(Url url) const;
 
     const LinkCleanerConfiguration& configuration() const;
-    const std::optional<LinkDetector>& detector() const { return detector_; }
+    const LinkDetector& detector() const { return detector_; }
 
     struct Rules;    // the configuration with hashed look-ups over it; shared by copies
     struct Scratch;  // working memory of one cleaner
@@ -123,7 +123,7 @@ private:
 
     std::shared_ptr<const Rules> rules_;
     std::shared_ptr<Scratch> scratch_;
-    std::optional<LinkDetector> detector_;
+    LinkDetector detector_;
 };
 
 // The parts of an absolute link, as byte ranges into it. Used by the cleaner and

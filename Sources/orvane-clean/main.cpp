@@ -325,11 +325,10 @@ void writeJson(const orvane::LinkCleaningResult& result) {
 // Lists the links that would change as "NAME:LINE: original -> cleaned" on
 // standard error. Lines are counted in one pass as the matches advance.
 bool checkText(const orvane::LinkCleaner& cleaner, std::string_view name, std::string_view text) {
-    if (!cleaner.detector()) return false;
     std::string report;
     std::size_t line = 1;
     std::size_t position = 0;
-    for (const auto& match : cleaner.detector()->matches(text)) {
+    for (const auto& match : cleaner.detector().matches(text)) {
         const std::size_t offset = std::min(match.offset, text.size());
         if (offset > position) {
             line += static_cast<std::size_t>(std::count(text.begin() + position, text.begin() + offset, '\n'));
