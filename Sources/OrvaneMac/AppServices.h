@@ -14,8 +14,25 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#ifdef __APPLE__
+#include "Platform/ClipboardMac.h"
+#include "Platform/LoginItemsMac.h"
+#include "Platform/PreferencesStoreMac.h"
+#endif
 
 namespace orvane {
+
+// The platform's own parts: the user defaults, the general pasteboard and the
+// login item on macOS; a JSON file, Qt's clipboard and an XDG autostart entry elsewhere.
+#ifdef __APPLE__
+using PlatformPreferencesStore = MacPreferencesStore;
+using PlatformClipboard = MacClipboard;
+using PlatformLoginItems = MacLoginItems;
+#else
+using PlatformPreferencesStore = JsonFilePreferencesStore;
+using PlatformClipboard = QtClipboard;
+using PlatformLoginItems = XdgLoginItems;
+#endif
 
 class AppServices {
 public:
@@ -30,11 +47,11 @@ public:
     static AppServices* shared();
 
     // Declared in the order they are made.
-    JsonFilePreferencesStore store;
-    QtClipboard clipboard;
+    PlatformPreferencesStore store;
+    PlatformClipboard clipboard;
     QtScheduler scheduler;
     SystemClock clock;
-    XdgLoginItems loginItems;
+    PlatformLoginItems loginItems;
     BundleInfo bundleInfo;
     TelemetryService telemetry;
     AppState appState;

@@ -88,10 +88,9 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
 
 const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     // An edit of the ignore list applies to the next copy.
-    QSet<QString> hosts = appState.ignoredHosts();
-    if (!cleaner_ || hosts != cleanerIgnoredHosts_) {
+    if (!cleaner_ || appState.ignoredDomainsText() != cleanerIgnoredDomainsText_) {
         cleaner_.emplace(appState.cleanerConfiguration());
-        cleanerIgnoredHosts_ = std::move(hosts);
+        cleanerIgnoredDomainsText_ = appState.ignoredDomainsText();
     }
     return *cleaner_;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -58,7 +57,7 @@ private:
     // own write) does not start a nested inspection.
     bool busy_ = false;
     std::optional<LinkCleaner> cleaner_;
-    QSet<QString> cleanerIgnoredHosts_;  // the list cleaner_ was built with
+    QString cleanerIgnoredDomainsText_;  // the ignore list cleaner_ was built with
 };
 
 }  // namespace orvane
