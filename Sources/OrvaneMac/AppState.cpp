@@ -125,22 +125,6 @@ QString fromEngineText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString rawValue(AppTab tab) {
-    switch (tab) {
-    case AppTab::general: return QStringLiteral("general");
-    case AppTab::cleaning: return QStringLiteral("cleaning");
-    case AppTab::history: return QStringLiteral("history");
-    }
-    return {};
-}
-
-std::optional<AppTab> appTabFromRawValue(const QString& raw) {
-    for (AppTab tab : allAppTabs()) {
-        if (rawValue(tab) == raw) return tab;
-    }
-    return std::nullopt;
-}
-
 QList<AppTab> allAppTabs() { return {AppTab::general, AppTab::cleaning, AppTab::history}; }
 
 QString displayName(AppTab tab, const LocalizedStrings& strings) {

@@ -34,8 +34,6 @@ QString fromEngineText(std::string_view text);
 
 // The tabs of the settings window, in their order. Not stored.
 enum class AppTab { general, cleaning, history };
-QString rawValue(AppTab tab);
-std::optional<AppTab> appTabFromRawValue(const QString& raw);
 QList<AppTab> allAppTabs();
 QString displayName(AppTab tab, const LocalizedStrings& strings);
 
