@@ -14,6 +14,16 @@
 
 namespace orvane {
 
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0085: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 const QString autoCleanEnabledKey = QStringLiteral("autoCleanEnabled");
@@ -31,16 +41,6 @@ const QString historyEntriesKey = QStringLiteral("historyEntries");
 
 // 2001-01-01 00:00:00 UTC, the reference date of stored history times.
 constexpr qint64 referenceDateMSecsSinceEpoch = 978307200000LL;
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0085: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The lines of the ignore list, trimmed, without empty ones. A CR LF pair
 // yields an empty piece between its two breaks, which is dropped like any other.

@@ -31,6 +31,8 @@ enum class TelemetryEventName;
 // The engine works in UTF-8; the application converts here and nowhere else.
 std::string toEngineText(const QString& text);
 QString fromEngineText(std::string_view text);
+// Line feed, vertical tab, form feed, carriage return, U+0085, U+2028 and U+2029.
+bool isLineBreak(QChar c);
 
 // The tabs of the settings window, in their order. Not stored.
 enum class AppTab { general, cleaning, history };

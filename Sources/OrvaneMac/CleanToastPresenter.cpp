@@ -27,10 +27,8 @@ const QString kAppIconId = QStringLiteral("app-icon");
 // Every kind of line break becomes a space, so a copied paragraph still shows on one line.
 QString oneLine(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(QChar::LineSeparator),
-                                  QChar(QChar::ParagraphSeparator), QChar(u'\u0085')}) {
-        text.replace(lineBreak, QChar(u' '));
-    }
+    for (QChar& c : text)
+        if (isLineBreak(c)) c = u' ';
     return text;
 }
 
