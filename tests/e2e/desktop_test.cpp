@@ -211,24 +211,23 @@ protected:
     // Copies as another program: xclip keeps serving the selection in the
     // background until someone else takes it.
     void copy(const QByteArray& data, const QString& target = QStringLiteral("UTF8_STRING")) {
-        QProcess xclip;
-        xclip.setProcessEnvironment(environment);
-        xclip.setStandardOutputFile(QProcess::nullDevice());
-        xclip.setStandardErrorFile(QProcess::nullDevice());
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-t"), target, QStringLiteral("-i")});
-        xclip.write(data);
-        xclip.closeWriteChannel();
-        ASSERT_TRUE(xclip.waitForFinished(patienceMs));
+        runXclip(target, {}, &data);
     }
     void copy(const QString& text) { copy(text.toUtf8()); }
     void copyFile(const QString& file, const QString& target = QStringLiteral("UTF8_STRING")) {
+        runXclip(target, {file}, nullptr);
+    }
+    // xclip taking the clipboard for `target`, from the file named in `extra` or from `data`.
+    void runXclip(const QString& target, const QStringList& extra, const QByteArray* data) {
         QProcess xclip;
         xclip.setProcessEnvironment(environment);
         xclip.setStandardOutputFile(QProcess::nullDevice());
         xclip.setStandardErrorFile(QProcess::nullDevice());
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-t"), target, QStringLiteral("-i"), file});
+        xclip.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                         QStringLiteral("-t"), target, QStringLiteral("-i")} +
+                                                 extra);
+        if (data) xclip.write(*data);
+        xclip.closeWriteChannel();
         ASSERT_TRUE(xclip.waitForFinished(patienceMs));
     }
 
@@ -299,10 +298,7 @@ protected:
 
     // The screen, or a part of it, through one helper kept running for it.
     QImage grab(const QRect& area = {}) {
-        if (!shooter) {
-            shooter = &start(helperPath, {QStringLiteral("shooter")});
-            shooter->process->waitForStarted(5000);
-        }
+        if (!shooter) shooter = &start(helperPath, {QStringLiteral("shooter")});
         const QString file = path(QStringLiteral("grab.bmp"));
         QFile::remove(file);
         QByteArray request = file.toUtf8();
