@@ -18,13 +18,13 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-// Readable failure messages for Qt strings.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 using namespace orvane;
 

@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 
-// Readable failure messages for Qt strings.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 
 using namespace orvane;
 

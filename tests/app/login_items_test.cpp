@@ -7,21 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 using namespace orvane;
+using orvane::tests::readFile;
+using orvane::tests::writeFile;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QByteArray kEntry =
     "[Desktop Entry]\n"
@@ -40,18 +32,9 @@ class XdgLoginItemsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"}) {
-            saved.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
-        }
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
-    }
-    void TearDown() override {
-        for (const auto& [name, wasSet, value] : saved) {
-            if (wasSet) qputenv(name, value);
-            else qunsetenv(name);
-        }
     }
 
     QTemporaryDir temp;
@@ -59,7 +42,7 @@ protected:
     QString systemData = temp.path() + "/usr/share";
     QString configHome = temp.path() + "/config";
     QString autostart = configHome + "/autostart/orvane.desktop";
-    std::vector<std::tuple<const char*, bool, QByteArray>> saved;
+    tests::SavedEnvironment saved{"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"};
 };
 
 TEST_F(XdgLoginItemsTest, NotInstalledRegistersNothing) {

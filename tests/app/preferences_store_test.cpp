@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -24,21 +26,10 @@
 #include <unistd.h>
 
 using namespace orvane;
+using orvane::tests::readFile;
+using orvane::tests::writeFile;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -241,12 +232,12 @@ TEST_F(PreferencesFileTest, BatchedWritesReachTheDiskTogetherWhenTheBatchEnds) {
 
 TEST(PreferencesLocation, FollowsXdgConfigHome) {
     QTemporaryDir home;
-    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
-    const bool hadPrevious = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    const QString location = JsonFilePreferencesStore::defaultPath();
-    if (hadPrevious) qputenv("XDG_CONFIG_HOME", previous);
-    else qunsetenv("XDG_CONFIG_HOME");
+    QString location;
+    {
+        const tests::SavedEnvironment saved{"XDG_CONFIG_HOME"};
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        location = JsonFilePreferencesStore::defaultPath();
+    }
     // The organization and application names come from tests/app/main.cpp.
     EXPECT_EQ(location, home.path() + "/Orvane/Orvane/preferences.json");
 }
