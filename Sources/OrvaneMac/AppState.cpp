@@ -251,13 +251,14 @@ void AppState::load() {
 
     totalCleaned_ = storedInteger(defaults_, totalCleanedKey);
     totalTrackersRemoved_ = storedInteger(defaults_, totalTrackersRemovedKey);
-    cleanedToday_ = rolledOverDayCount();
+    cleanedToday_ = rolledOverDayCount(clock_.now());
     readHistory();
 }
 
-qint64 AppState::rolledOverDayCount() {
-    const QString today = dayKey(clock_.now(), clock_.timeZone());
+qint64 AppState::rolledOverDayCount(const QDateTime& now) {
+    const QString today = dayKey(now, clock_.timeZone());
     if (defaults_.stringValue(todayKeyKey) == today) return storedInteger(defaults_, cleanedTodayKey);
+    PreferencesStore::Batch batch(defaults_);
     defaults_.setString(todayKeyKey, today);
     defaults_.setInteger(cleanedTodayKey, 0);
     return 0;
@@ -301,6 +302,7 @@ void AppState::setActiveAppTab(AppTab tab) {
 }
 
 void AppState::setAutoCleanEnabled(bool enabled) {
+    PreferencesStore::Batch batch(defaults_);  // the setting and its usage event in one write
     const bool old = autoCleanEnabled_;
     autoCleanEnabled_ = enabled;
     defaults_.setBool(autoCleanEnabledKey, enabled);
@@ -333,6 +335,7 @@ void AppState::applyLaunchAtLogin() {
 }
 
 void AppState::setIgnoredDomainsText(const QString& text) {
+    PreferencesStore::Batch batch(defaults_);  // the setting and its usage event in one write
     const qsizetype oldCount = domainLines(ignoredDomainsText_).size();
     ignoredDomainsText_ = text;
     defaults_.setString(ignoredDomainsTextKey, text);
@@ -355,6 +358,7 @@ void AppState::setTelemetryEnabled(bool enabled) {
 }
 
 void AppState::setLanguage(AppLanguage language) {
+    PreferencesStore::Batch batch(defaults_);  // the setting and its usage event in one write
     const AppLanguage old = language_;
     language_ = language;
     defaults_.setString(languageKey, rawValue(language));
@@ -363,6 +367,7 @@ void AppState::setLanguage(AppLanguage language) {
 }
 
 void AppState::setAppTheme(OrvaneTheme theme) {
+    PreferencesStore::Batch batch(defaults_);  // the setting and its usage event in one write
     const OrvaneTheme old = appTheme_;
     appTheme_ = theme;
     defaults_.setString(appThemeKey, rawValue(theme));
@@ -381,7 +386,7 @@ void AppState::record(const LinkCleaningResult& result) {
     totalCleaned_ += 1;
     totalTrackersRemoved_ += removed;
     // The stored count is the base, so the first cleaning of a new day counts 1.
-    cleanedToday_ = rolledOverDayCount() + 1;
+    cleanedToday_ = rolledOverDayCount(now) + 1;
     defaults_.setInteger(totalCleanedKey, totalCleaned_);
     defaults_.setInteger(totalTrackersRemovedKey, totalTrackersRemoved_);
     defaults_.setString(todayKeyKey, dayKey(now, clock_.timeZone()));

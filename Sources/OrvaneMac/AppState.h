@@ -170,9 +170,9 @@ private:
     AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
              TelemetryService* telemetry, std::optional<QLocale> systemLocale, QObject* parent);
     void load();
-    // Today's count: the stored one when "todayKey" is today, else 0 after
-    // storing today's key and 0.
-    qint64 rolledOverDayCount();
+    // The count of the day of `now`: the stored one when "todayKey" is that day, else 0 after
+    // storing the day's key and 0.
+    qint64 rolledOverDayCount(const QDateTime& now);
     void saveHistory();
     void readHistory();
     void applyLaunchAtLogin();

@@ -149,8 +149,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     AppServices& services = *services_;
     services.clipboardMonitor.start(services.appState);
     createTrayItem();
-    services.telemetry.trackFirstLaunchIfNeeded(services.appState);
-    services.telemetry.track(TelemetryEventName::appOpened, services.appState);
+    {
+        PreferencesStore::Batch batch(services.store);  // the launch's usage events in one write
+        services.telemetry.trackFirstLaunchIfNeeded(services.appState);
+        services.telemetry.track(TelemetryEventName::appOpened, services.appState);
+    }
     qInfo("orvane: running on %s, tray %s", qPrintable(QGuiApplication::platformName()),
           QSystemTrayIcon::isSystemTrayAvailable() ? "available" : "not available yet");
 }
