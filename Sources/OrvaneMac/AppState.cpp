@@ -56,12 +56,6 @@ QStringList domainLines(const QString& text) {
     return lines;
 }
 
-std::optional<bool> storedBool(const PreferencesStore& store, const QString& key) {
-    const auto value = store.object(key);
-    if (value && std::holds_alternative<bool>(*value)) return std::get<bool>(*value);
-    return std::nullopt;
-}
-
 // An integer counter; a stored floating-point number counts by its whole part.
 qint64 storedInteger(const PreferencesStore& store, const QString& key) {
     const auto value = store.object(key);
@@ -236,11 +230,11 @@ AppState::AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, 
 }
 
 void AppState::load() {
-    autoCleanEnabled_ = storedBool(defaults_, autoCleanEnabledKey).value_or(true);
-    launchAtLoginEnabled_ = storedBool(defaults_, launchAtLoginEnabledKey).value_or(false);
+    autoCleanEnabled_ = defaults_.valueOf<bool>(autoCleanEnabledKey).value_or(true);
+    launchAtLoginEnabled_ = defaults_.valueOf<bool>(launchAtLoginEnabledKey).value_or(false);
     ignoredDomainsText_ = defaults_.stringValue(ignoredDomainsTextKey).value_or(QString());
-    askBeforeCleaningEnabled_ = storedBool(defaults_, askBeforeCleaningEnabledKey).value_or(false);
-    telemetryEnabled_ = storedBool(defaults_, telemetryEnabledKey).value_or(true);
+    askBeforeCleaningEnabled_ = defaults_.valueOf<bool>(askBeforeCleaningEnabledKey).value_or(false);
+    telemetryEnabled_ = defaults_.valueOf<bool>(telemetryEnabledKey).value_or(true);
 
     const std::optional<QString> theme = defaults_.stringValue(appThemeKey);
     appTheme_ = (theme ? orvaneThemeFromRawValue(*theme) : std::nullopt).value_or(OrvaneTheme::graphite);

@@ -21,23 +21,14 @@ namespace orvane {
 
 // ---- typed readers ---------------------------------------------------------
 
-namespace {
-template <typename T>
-std::optional<T> valueOfType(const PreferencesStore& store, const QString& key) {
-    const auto value = store.object(key);
-    if (value && std::holds_alternative<T>(*value)) return std::get<T>(*value);
-    return std::nullopt;
-}
-}  // namespace
-
-bool PreferencesStore::boolValue(const QString& key) const { return valueOfType<bool>(*this, key).value_or(false); }
+bool PreferencesStore::boolValue(const QString& key) const { return valueOf<bool>(key).value_or(false); }
 std::int64_t PreferencesStore::integerValue(const QString& key) const {
-    return valueOfType<std::int64_t>(*this, key).value_or(0);
+    return valueOf<std::int64_t>(key).value_or(0);
 }
-std::optional<double> PreferencesStore::doubleValue(const QString& key) const { return valueOfType<double>(*this, key); }
-std::optional<QString> PreferencesStore::stringValue(const QString& key) const { return valueOfType<QString>(*this, key); }
+std::optional<double> PreferencesStore::doubleValue(const QString& key) const { return valueOf<double>(key); }
+std::optional<QString> PreferencesStore::stringValue(const QString& key) const { return valueOf<QString>(key); }
 std::optional<QByteArray> PreferencesStore::dataValue(const QString& key) const {
-    return valueOfType<QByteArray>(*this, key);
+    return valueOf<QByteArray>(key);
 }
 
 // ---- in memory -------------------------------------------------------------

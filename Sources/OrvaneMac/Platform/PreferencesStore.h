@@ -24,6 +24,15 @@ public:
     virtual void setObject(const QString& key, const PreferenceValue& value) = 0;
     virtual void removeObject(const QString& key) = 0;
 
+    // The value when it is there and has type T (bool, std::int64_t, double,
+    // QString or QByteArray), else nothing.
+    template <typename T>
+    std::optional<T> valueOf(const QString& key) const {
+        const auto value = object(key);
+        if (value && std::holds_alternative<T>(*value)) return std::get<T>(*value);
+        return std::nullopt;
+    }
+
     // Typed readers: the value when it has that type, else the default.
     bool boolValue(const QString& key) const;            // false when absent or of another type
     std::int64_t integerValue(const QString& key) const;  // 0 when absent or of another type
