@@ -123,34 +123,15 @@ constexpr auto kAuthorityStops = stopTable("/?#@:]");
 
 namespace {
 
-// Up to eight bytes of `text` from `at` as a word, the first byte lowest,
-// zero-filled past the text's end.
-std::uint64_t wordAt(std::string_view text, std::size_t at) {
-    std::uint64_t word = 0;
-    if (std::endian::native == std::endian::little && at + 8 <= text.size()) {
-        std::memcpy(&word, text.data() + at, 8);  // one load
-        return word;
-    }
-    for (std::size_t i = 0; at + i < text.size() && i < 8; ++i)
-        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
-    return word;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kLow7 = 0x7F * kOnes;
+using unicode::asciiLowered;
+using unicode::kLow7;
+using unicode::kOnes;
+using unicode::wordAt;
 
 // The high bit of each byte of `word` that equals `c`, and of no other.
 std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
     const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
     return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-// The word with its ASCII capitals made small.
-std::uint64_t asciiLowered(std::uint64_t word) {
-    const std::uint64_t low = word & kLow7;
-    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-    const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
-    return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
 }
 
 // The engine's hash for its tables: the bytes with ASCII case ignored, taken
@@ -179,7 +160,8 @@ std::uint64_t caseIgnoringHash(std::string_view bytes) {
     return hash;
 }
 
-// The "&", "=" and "%" of a query in order, found eight bytes a step.
+// The "&", "=", "%" and non-ASCII bytes of a query in order, found eight
+// bytes a step.
 class QueryStops {
 public:
     explicit QueryStops(std::string_view query) : query_(query) { load(0); }
@@ -203,7 +185,7 @@ private:
             return;
         }
         const std::uint64_t word = wordAt(query_, base);
-        pending_ = bytesEqualTo(word, '&') | bytesEqualTo(word, '=') | bytesEqualTo(word, '%');
+        pending_ = bytesEqualTo(word, '&') | bytesEqualTo(word, '=') | bytesEqualTo(word, '%') | (word & 0x80 * kOnes);
     }
 
     std::string_view query_;
@@ -282,6 +264,15 @@ std::size_t tableSizeFor(std::size_t entries) {
     std::size_t size = 4;
     while (size < 2 * entries) size *= 2;
     return size;
+}
+
+// Whether every byte is ASCII, tested a word at a time.
+bool isAscii(std::string_view text) {
+    std::uint64_t bytes = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) bytes |= wordAt(text, at);
+    for (; at < text.size(); ++at) bytes |= static_cast<unsigned char>(text[at]);
+    return (bytes & 0x80 * kOnes) == 0;
 }
 
 // A set of names with a cheap first test: most parameter names (id, q, page)
@@ -416,105 +407,104 @@ struct LinkCleaner::Rules {
     }
 
     // False when no rule can match the name: most names (id, q, page) are
-    // turned away by their first letter and length alone. That holds for a
-    // plain ASCII name, whose key is as long as the name itself; any other
-    // name goes through the full test.
-    bool mightTrack(std::string_view name) const {
-        if (name.empty() || isAsciiSpace(name.front()) || isAsciiSpace(name.back())) return true;
-        const char first = name[0];
-        if (static_cast<unsigned char>(first) >= 0x80) return true;
-        // An ASCII first letter stays the key's first letter, whatever follows.
-        const std::uint64_t lengths = candidateLengths[static_cast<unsigned char>(unicode::asciiLower(first))];
-        if (lengths & lengthBit(name.size())) return true;
-        if (lengths == 0) return false;
-        for (const char c : name)
-            if (static_cast<unsigned char>(c) >= 0x80) return true;
-        return false;
+    // turned away by their first letter and length alone. That holds for an
+    // ASCII name, whose key is as long as the name itself; any other name
+    // goes through the full test.
+    bool mightTrack(std::string_view name, bool ascii) const {
+        if (!ascii || name.empty() || isAsciiSpace(name.front()) || isAsciiSpace(name.back())) return true;
+        return candidateLengths[static_cast<unsigned char>(unicode::asciiLower(name[0]))] & lengthBit(name.size());
     }
-};
-
-// Per-link working memory, kept between links so that cleaning allocates
-// little; a cleaner is used on one thread at a time.
-struct LinkCleaner::Scratch {
-    struct Parameter {
-        std::string_view raw;
-        std::string_view name;
-        std::optional<std::string_view> value;
-        bool removed;
-        bool duplicate;
-    };
-    std::vector<Parameter> parameters;
-    std::vector<const Parameter*> kept;  // for the duplicate test of short queries
-    std::string decoded;  // decoded names and values; reserved so views into it stay valid
-    std::vector<ChangedLink> changedLinks;
 };
 
 namespace {
 
-// Marks each kept parameter that repeats the name (in any case) and the value
-// (absent counts as empty) of an earlier kept one: pairwise in short queries,
-// through an open-addressing table of indices in long ones, hashed over the
-// lower-cased name and the value.
-void markDuplicates(std::vector<LinkCleaner::Scratch::Parameter>& parameters, std::size_t kept,
-                    std::vector<const LinkCleaner::Scratch::Parameter*>& keptSoFar) {
-    const auto same = [](const LinkCleaner::Scratch::Parameter& a, const LinkCleaner::Scratch::Parameter& b) {
-        return a.value.value_or(std::string_view()) == b.value.value_or(std::string_view()) &&
-               equalIgnoringCase(a.name, b.name);
-    };
-    if (kept <= 16) {
-        keptSoFar.clear();
-        for (auto& parameter : parameters) {
-            if (parameter.removed) continue;
-            parameter.duplicate = std::any_of(keptSoFar.begin(), keptSoFar.end(),
-                                              [&](const auto* other) { return same(*other, parameter); });
-            if (!parameter.duplicate) keptSoFar.push_back(&parameter);
-        }
-        return;
-    }
-    // The keys are hashed first and the table filled after, so that the
-    // table's scattered reads follow one another without waiting on hashing.
-    std::vector<std::uint64_t> hashes(parameters.size());
-    std::string key;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const auto& parameter = parameters[i];
-        if (parameter.removed) continue;
-        // The key is the lower-cased name, then "=" and the value unless it is
-        // empty. A parameter as written ("Name=value", "name") is its own key
-        // but for case when it holds no escapes and its name is ASCII.
-        const std::string_view value = parameter.value.value_or(std::string_view());
-        const bool ascii = std::all_of(parameter.name.begin(), parameter.name.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii && parameter.name.data() == parameter.raw.data()) {
-            hashes[i] = caseIgnoringHash(parameter.raw.substr(0, value.empty() ? parameter.name.size() : parameter.raw.size()));
-        } else {
-            key = lowercased(parameter.name);
-            if (!value.empty()) key.append(1, '=').append(value);
-            hashes[i] = caseIgnoringHash(key);
-        }
-    }
-    // A slot holds the index + 1 of the first parameter with a key and, above
-    // it, 32 bits of the key's hash, so that most other keys are told apart
-    // without reading their parameter.
-    const std::size_t mask = tableSizeFor(kept) - 1;
-    std::vector<std::uint64_t> slots(mask + 1, 0);
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        auto& parameter = parameters[i];
-        if (parameter.removed) continue;
-        const std::uint64_t fingerprint = hashes[i] >> 32;
-        for (std::size_t slot = static_cast<std::size_t>(hashes[i]) & mask;; slot = (slot + 1) & mask) {
-            if (slots[slot] == 0) {
-                slots[slot] = fingerprint << 32 | (i + 1);
-                break;
-            }
-            if (slots[slot] >> 32 == fingerprint && same(parameters[(slots[slot] & 0xFFFFFFFF) - 1], parameter)) {
-                parameter.duplicate = true;
-                break;
-            }
-        }
-    }
-}
+// Up to this many kept parameters are compared pairwise; more go through a table.
+constexpr std::size_t kPairwiseLimit = 16;
+// A table slot: the kept parameter's index + 1 in its low bits, the top bits
+// of its key's hash above them; 0 for a free slot.
+constexpr int kIndexBits = 40;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 
 }  // namespace
+
+// Per-link working memory, kept between links so that cleaning allocates
+// little; a cleaner is used on one thread at a time.
+struct LinkCleaner::Scratch {
+    // A parameter the rules keep.
+    struct Kept {
+        std::string_view raw;    // as written in the query
+        std::string_view name;   // decoded
+        std::string_view value;  // decoded; empty also when there is no "="
+        bool plain;              // no escapes and an ASCII name: `raw` is its key but for case
+        bool repeated;           // its name (in any case) and value are those of an earlier one
+    };
+    // A parameter the rules remove.
+    struct Removed {
+        std::string_view name;
+        std::optional<std::string_view> value;
+    };
+    std::vector<Kept> kept;
+    std::vector<Removed> removed;
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint64_t> slots;
+    std::string decoded;  // decoded names and values; reserved so views into it stay valid
+    std::string key;
+    std::vector<ChangedLink> changedLinks;
+
+    void startLink(std::string_view query) {
+        kept.clear();
+        removed.clear();
+        decoded.clear();
+        decoded.reserve(query.size());  // decoding never lengthens, so this never moves
+    }
+
+    std::string_view decode(std::string_view raw) {
+        const std::size_t start = decoded.size();
+        decoded += percentDecode(raw);
+        return std::string_view(decoded).substr(start);
+    }
+
+    // Marks each kept parameter that repeats an earlier one.
+    void markRepeats() {
+        const auto same = [](const Kept& a, const Kept& b) { return a.value == b.value && equalIgnoringCase(a.name, b.name); };
+        if (kept.size() <= kPairwiseLimit) {
+            for (auto parameter = kept.begin(); parameter != kept.end(); ++parameter)
+                parameter->repeated =
+                    std::any_of(kept.begin(), parameter, [&](const Kept& earlier) { return same(earlier, *parameter); });
+            return;
+        }
+        // Every key is hashed first and the table filled after, so that its
+        // scattered reads follow one another without waiting on hashing.
+        hashes.resize(kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) hashes[i] = keyHash(kept[i]);
+        const std::size_t mask = tableSizeFor(kept.size()) - 1;
+        slots.assign(mask + 1, 0);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::uint64_t hash = hashes[i];
+            for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+                if (slots[slot] == 0) {
+                    slots[slot] = (hash >> kIndexBits) << kIndexBits | (i + 1);
+                    break;
+                }
+                if (slots[slot] >> kIndexBits == hash >> kIndexBits && same(kept[(slots[slot] & kIndexMask) - 1], kept[i])) {
+                    kept[i].repeated = true;
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    // The hash of a parameter's key: its lower-cased name, then "=" and its
+    // value unless that is empty.
+    std::uint64_t keyHash(const Kept& parameter) {
+        if (parameter.plain)
+            return caseIgnoringHash(parameter.value.empty() ? parameter.raw.substr(0, parameter.name.size()) : parameter.raw);
+        key = lowercased(parameter.name);
+        if (!parameter.value.empty()) key.append(1, '=').append(parameter.value);
+        return caseIgnoringHash(key);
+    }
+};
 
 LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
     : rules_(std::make_shared<const Rules>(std::move(configuration))),
@@ -583,72 +573,78 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
             if (hostMatches(host, ignored)) return false;
     }
 
-    // One pass decides every parameter; duplicates are looked for only in a
-    // link that loses something, since an unchanged link is returned as it was.
+    // One pass decides every parameter; repeats are looked for only in a link
+    // that loses something, since an unchanged link is returned as it was.
     const std::string_view query = link.substr(parts->queryBegin, parts->queryEnd - parts->queryBegin);
-    auto& parameters = scratch_->parameters;
-    auto& decodedBytes = scratch_->decoded;
-    parameters.clear();
-    decodedBytes.clear();
-    decodedBytes.reserve(query.size());  // decoding never lengthens, so this never moves
-    const auto decode = [&](std::string_view raw) -> std::string_view {
-        if (raw.find('%') == std::string_view::npos) return raw;
-        const std::size_t start = decodedBytes.size();
-        decodedBytes += percentDecode(raw);
-        return std::string_view(decodedBytes).substr(start);
-    };
-    std::size_t removedCount = 0;
-    // One scan splits the query at "&" and notes each piece's first "=" and
-    // whether it holds a "%" to decode.
+    Scratch& scratch = *scratch_;
+    scratch.startLink(query);
+    // One scan splits the query at "&" and notes each piece's first "=",
+    // its escapes to decode and the non-ASCII bytes of its name.
     QueryStops stops(query);
     for (std::size_t start = 0; start <= query.size();) {
         std::size_t end;
         std::size_t equals = std::string_view::npos;
-        bool escaped = false;
+        bool nameEscaped = false;
+        bool valueEscaped = false;
+        bool nameAscii = true;
         while ((end = stops.next()) < query.size()) {
             const char c = query[end];
             if (c == '&') break;
-            if (c == '=' && equals == std::string_view::npos) equals = end - start;
-            escaped |= c == '%';
+            if (c == '=') {
+                if (equals == std::string_view::npos) equals = end - start;
+            } else if (equals != std::string_view::npos) {
+                valueEscaped |= c == '%';
+            } else if (c == '%') {
+                nameEscaped = true;
+            } else {
+                nameAscii = false;
+            }
         }
         const std::string_view raw = query.substr(start, end - start);
         start = end + 1;
         if (raw.empty()) continue;  // "a=1&&b=2": an empty piece carries no parameter
-        const auto piece = [&](std::string_view text) { return escaped ? decode(text) : text; };
-        auto& parameter = parameters.emplace_back(Scratch::Parameter{raw, piece(raw.substr(0, equals)), std::nullopt, false, false});
-        if (equals != std::string_view::npos) parameter.value = piece(raw.substr(equals + 1));
-        parameter.removed = rules_->mightTrack(parameter.name) && shouldRemove(parameter.name, parameter.value, host);
-        removedCount += parameter.removed;
+
+        const std::string_view name = nameEscaped ? scratch.decode(raw.substr(0, equals)) : raw.substr(0, equals);
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos)
+            value = valueEscaped ? scratch.decode(raw.substr(equals + 1)) : raw.substr(equals + 1);
+        const bool asciiName = nameEscaped ? isAscii(name) : nameAscii;
+        if (rules_->mightTrack(name, asciiName) && shouldRemove(name, value, host)) {
+            scratch.removed.push_back({name, value});
+        } else {
+            scratch.kept.push_back(
+                {raw, name, value.value_or(std::string_view()), asciiName && !nameEscaped && !valueEscaped, false});
+        }
     }
-    if (removedCount == 0) return false;
+    if (scratch.removed.empty()) return false;
 
     // Grown once per link, geometrically, rather than item by item.
-    if (const std::size_t needed = removedOut.size() + removedCount; needed > removedOut.capacity())
+    if (const std::size_t needed = removedOut.size() + scratch.removed.size(); needed > removedOut.capacity())
         removedOut.reserve(std::max(needed, 2 * removedOut.capacity()));
-    for (const auto& parameter : parameters) {
-        if (!parameter.removed) continue;
+    for (const auto& parameter : scratch.removed) {
         auto& item = removedOut.emplace_back();
         item.name.assign(parameter.name);
         if (parameter.value) item.value.emplace(*parameter.value);
     }
-
-    markDuplicates(parameters, parameters.size() - removedCount, scratch_->kept);
+    scratch.markRepeats();
     out.append(before);
-    out.append(link.substr(0, parts->queryBegin - 1));
+    // The kept parameters are copied a run of the link at a time: a run ends
+    // where a dropped parameter (or an empty piece) interrupts it.
+    std::size_t runBegin = 0;
+    std::size_t runEnd = parts->queryBegin - 1;  // first, the link up to its "?"
     bool first = true;
-    for (const auto& parameter : parameters) {
-        if (parameter.removed || parameter.duplicate) continue;
-        // The separator the link has before the parameter is usually the one
-        // wanted, so both go in one append.
-        const char separator = first ? '?' : '&';
-        if (parameter.raw.data()[-1] == separator) {
-            out.append(parameter.raw.data() - 1, parameter.raw.size() + 1);
-        } else {
-            out += separator;
-            out.append(parameter.raw);
+    for (const auto& parameter : scratch.kept) {
+        if (parameter.repeated) continue;
+        const std::size_t begin = static_cast<std::size_t>(parameter.raw.data() - link.data());
+        if (begin - 1 != runEnd) {
+            out.append(link.substr(runBegin, runEnd - runBegin));
+            if (first) out += '?';
+            runBegin = first ? begin : begin - 1;  // a later one brings its "&"
         }
+        runEnd = begin + parameter.raw.size();
         first = false;
     }
+    out.append(link.substr(runBegin, runEnd - runBegin));
     out.append(link.substr(parts->queryEnd));
     return true;
 }
