@@ -650,11 +650,12 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
 }
 
 bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                                std::vector<ChangedLink>& changedLinks) const {
+                                std::vector<ChangedLink>& changedLinks, std::string* copy) const {
     std::size_t copied = 0;
     std::size_t previousEnd = 0;  // where the last link ended, or 0
     changedLinks.clear();
     detector_.forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+        if (copy) copy->append(text.substr(copy->size(), offset + length - copy->size()));
         const bool adjoinsPrevious = offset > 0 && offset == previousEnd;
         previousEnd = offset + length;
         if (changedLinks.empty()) out.reserve(text.size());
@@ -668,6 +669,7 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
             {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
         copied = offset + length;
     });
+    if (copy) copy->append(text.substr(copy->size()));
     if (changedLinks.empty()) return false;
     out.append(text.substr(copied));
     return true;
@@ -686,12 +688,24 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     return true;
 }
 
-LinkCleaningResult LinkCleaner::clean(std::string_view text) const { return cleanOwned(std::string(text)); }
+LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
+    // The text is copied a link at a time behind the scan, while those bytes
+    // are still in the cache, rather than read from memory twice.
+    LinkCleaningResult result;
+    result.originalText.reserve(text.size());
+    const bool changed = cleanTextOnce(text, result.cleanedText, result.removedItems, scratch_->changedLinks, &result.originalText);
+    return finished(std::move(result), changed);
+}
 
 LinkCleaningResult LinkCleaner::cleanOwned(std::string text) const {
     LinkCleaningResult result{std::move(text), {}, {}};
+    const bool changed = cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
+    return finished(std::move(result), changed);
+}
+
+LinkCleaningResult LinkCleaner::finished(LinkCleaningResult result, bool changed) const {
     auto& changedLinks = scratch_->changedLinks;
-    if (!cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, changedLinks)) {
+    if (!changed) {
         result.cleanedText = result.originalText;
         return result;
     }

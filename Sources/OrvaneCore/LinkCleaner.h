@@ -112,13 +112,16 @@ private:
         bool uncertain;          // whether only a whole pass can tell where the detector finds it
     };
     // One pass over a text: appends the cleaned text to `out` and returns true
-    // when anything changed; `changed` receives the links it shortened.
+    // when anything changed; `changed` receives the links it shortened, and
+    // `copy`, when given, the text itself.
     bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                       std::vector<ChangedLink>& changed) const;
+                       std::vector<ChangedLink>& changed, std::string* copy = nullptr) const;
     // Whether the detector, run over a pass's output, finds each shortened link
     // where the pass wrote it (then it finds every other link where it was too).
     bool changedLinksStand(std::string_view text, const std::vector<ChangedLink>& changed) const;
     LinkCleaningResult cleanOwned(std::string text) const;
+    // Completes a result whose text went through one pass.
+    LinkCleaningResult finished(LinkCleaningResult result, bool changed) const;
     bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
 
     std::shared_ptr<const Rules> rules_;
