@@ -14,27 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include "OrvaneCore/LinkCleaner.h"
+#include "timing.h"
 
 namespace {
 
-// Reads the whole file into a string of exactly its size (no second copy).
-bool readFile(const char* path, std::string& text) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(size));
-        ok = std::fread(text.data(), 1, text.size(), file) == text.size();
-    }
-    std::fclose(file);
-    return ok;
-}
+using orvane::bench::keepFreedMemory;
+using orvane::bench::readFile;
 
 // User and system processor seconds used by this process so far.
 std::pair<double, double> processorSeconds() {
@@ -49,15 +37,6 @@ bool writeFile(const char* path, const std::string& text) {
     if (!file) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
-}
-
-// glibc serves blocks above 32 MiB straight from the kernel and returns them on
-// free, so every pass over a large corpus would pay for faulting in and zeroing
-// fresh pages while a 1 MB corpus reuses heap memory. Keeping freed memory in
-// the heap measures the engine the same way at every size.
-void keepFreedMemory() {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
 }
 
 }  // namespace

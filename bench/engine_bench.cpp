@@ -2,13 +2,12 @@
 // time per byte (the prose sizes 1 MB and 64 MB show whether time is linear).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <map>
 #include <string>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "corpus.h"
+#include "timing.h"
 
 namespace {
 
@@ -60,10 +59,7 @@ void cleanWithFreshConfiguration(benchmark::State& state, const std::string& nam
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Freed memory stays in the heap, so that large corpora do not pay on every
-    // iteration for fresh pages from the kernel (see clean_file.cpp).
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
+    orvane::bench::keepFreedMemory();
     for (const std::string& name : orvane::bench::corpusNames()) {
         auto* run = benchmark::RegisterBenchmark(("clean/" + name).c_str(), cleanCorpus, name);
         if (name == "clipboard-200B") {
