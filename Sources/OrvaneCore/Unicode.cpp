@@ -63,15 +63,13 @@ constexpr LowercaseMapping kLowercase[] = {
 }  // namespace
 std::string_view LowerKey::of(std::string_view text) {
     if (text.size() <= sizeof buffer_) {
-        // A word at a time; ASCII text needs nothing more.
-        std::uint64_t bytes = 0;
-        for (std::size_t at = 0; at < text.size(); at += 8) {
-            const std::uint64_t word = wordAt(text, at);
-            bytes |= word;
-            const std::uint64_t lower = asciiLowered(word);
-            std::memcpy(buffer_ + at, &lower, 8);
+        // No early exit, so that the compiler can take many bytes a step.
+        unsigned char bytes = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes |= static_cast<unsigned char>(text[i]);
+            buffer_[i] = asciiLower(text[i]);
         }
-        if ((bytes & 0x80 * kOnes) == 0) return {buffer_, text.size()};
+        if (bytes < 0x80) return {buffer_, text.size()};
     }
     storage_ = lowercased(text);
     return storage_;
