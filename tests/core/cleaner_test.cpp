@@ -73,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(https://example.org/wiki/C_(lang)?fbclid=1)", "(https://example.org/wiki/C_(lang))", {{"fbclid", "1"}}},
         // Empty pieces carry no parameter; a value-less tracker has no value.
         Case{"https://example.org/?a=1&&fbclid&b", "https://example.org/?a=1&b", {{"fbclid", std::nullopt}}},
+        Case{"https://example.org/?&a=1&utm_source=x&", "https://example.org/?a=1", {{"utm_source", "x"}}},
+        // The first parameter kept after dropped ones takes the "?".
+        Case{"https://example.org/?fbclid=1&a=1&A=1&b=2", "https://example.org/?a=1&b=2", {{"fbclid", "1"}}},
+        // An escaped name repeats the same name written out.
+        Case{"https://example.org/?caf%C3%A9=1&utm_source=x&Caf\u00e9=1", "https://example.org/?caf%C3%A9=1",
+             {{"utm_source", "x"}}},
         // Names are lower-cased with the full Unicode mapping (KELVIN SIGN).
         Case{"https://example.org/?lin\u212Acode=1", "https://example.org/", {{"lin\u212Acode", "1"}}},
         Case{"https://example.org/?utm_source=x\xff tail \xfe", "https://example.org/\xff tail \xfe", {{"utm_source", "x"}}},
