@@ -291,13 +291,16 @@ public:
             if (!names_[i].empty()) lengthsByFirst_[static_cast<unsigned char>(names_[i][0])] |= lengthBit(names_[i].size());
         }
     }
-    bool contains(std::string_view key) const {
-        if (!key.empty() && !(lengthsByFirst_[static_cast<unsigned char>(key[0])] & lengthBit(key.size()))) return false;
+    // The position of the key among the names as given, or npos.
+    std::size_t find(std::string_view key) const {
+        if (!key.empty() && !(lengthsByFirst_[static_cast<unsigned char>(key[0])] & lengthBit(key.size())))
+            return std::string_view::npos;
         for (std::size_t slot = hashOf(key);; slot = (slot + 1) & (slots_.size() - 1)) {
-            if (slots_[slot] == 0) return false;
-            if (names_[slots_[slot] - 1] == key) return true;
+            if (slots_[slot] == 0) return std::string_view::npos;
+            if (names_[slots_[slot] - 1] == key) return slots_[slot] - 1;
         }
     }
+    bool contains(std::string_view key) const { return find(key) != std::string_view::npos; }
 
 private:
     std::size_t hashOf(std::string_view key) const {
@@ -340,6 +343,19 @@ std::vector<std::string_view> keysOf(const StringSetMap& map) {
     return keys;
 }
 
+std::vector<const StringSet*> valuesOf(const StringSetMap& map) {
+    std::vector<const StringSet*> values;
+    for (const auto& entry : map) values.push_back(&entry.second);
+    return values;
+}
+
+// A name or value that is already its own key: ASCII, no capitals, and no
+// white space at either end. Most are, and need no lower-cased copy.
+bool isOwnKey(std::string_view text) {
+    if (text.empty() || isAsciiSpace(text.front()) || isAsciiSpace(text.back())) return text.empty();
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && !(c >= 'A' && c <= 'Z'); });
+}
+
 std::vector<std::string_view> nonEmpty(const StringSet& strings) {
     std::vector<std::string_view> out;
     for (const auto& s : strings)
@@ -373,6 +389,7 @@ struct LinkCleaner::Rules {
     NameSet names;
     PrefixSet prefixes;
     NameSet valueKeys;  // the keys of the value-sensitive parameters
+    std::vector<const StringSet*> valueSets;  // their values, in the same order
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
     // By first byte: the lengths of the keys any rule could match.
@@ -383,6 +400,7 @@ struct LinkCleaner::Rules {
           names(configuration.trackedParameterNames),
           prefixes(configuration.trackedParameterPrefixes),
           valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
+          valueSets(valuesOf(configuration.valueSensitiveTrackedParameters)),
           ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
@@ -435,8 +453,8 @@ struct LinkCleaner::Scratch {
         std::string_view raw;    // as written in the query
         std::string_view name;   // decoded
         std::string_view value;  // decoded; empty also when there is no "="
-        bool plain;              // no escapes and an ASCII name: `raw` is its key but for case
-        bool repeated;           // its name (in any case) and value are those of an earlier one
+        bool plain = false;      // no escapes and an ASCII name: `raw` is its key but for case
+        bool repeated = false;   // its name (in any case) and value are those of an earlier one
     };
     // A parameter the rules remove.
     struct Removed {
@@ -528,14 +546,14 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
                                std::string_view host) const {
     const Rules& rules = *rules_;
     unicode::LowerKey lower;
-    const std::string_view key = lower.of(trimmedKeyText(name));
+    const std::string_view key = isOwnKey(name) ? name : lower.of(trimmedKeyText(name));
     if (rules.names.contains(key)) return true;
     if (rules.prefixes.matches(key)) return true;
-    if (value && rules.valueKeys.contains(key)) {
-        const auto& values = rules.configuration.valueSensitiveTrackedParameters;
-        if (const auto entry = values.find(key); entry != values.end()) {
+    if (value) {
+        if (const std::size_t found = rules.valueKeys.find(key); found != std::string_view::npos) {
             unicode::LowerKey lowerValue;
-            if (entry->second.contains(lowerValue.of(trimmedKeyText(*value)))) return true;
+            const std::string_view valueKey = isOwnKey(*value) ? *value : lowerValue.of(trimmedKeyText(*value));
+            if (rules.valueSets[found]->contains(valueKey)) return true;
         }
     }
     for (const auto& hostRule : rules.hostRules) {
@@ -610,10 +628,15 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
             value = valueEscaped ? scratch.decode(raw.substr(equals + 1)) : raw.substr(equals + 1);
         const bool asciiName = nameEscaped ? isAscii(name) : nameAscii;
         if (rules_->mightTrack(name, asciiName) && shouldRemove(name, value, host)) {
-            scratch.removed.push_back({name, value});
+            auto& removed = scratch.removed.emplace_back();
+            removed.name = name;
+            removed.value = value;
         } else {
-            scratch.kept.push_back(
-                {raw, name, value.value_or(std::string_view()), asciiName && !nameEscaped && !valueEscaped, false});
+            auto& kept = scratch.kept.emplace_back();  // built in place, field by field
+            kept.raw = raw;
+            kept.name = name;
+            kept.value = value.value_or(std::string_view());
+            kept.plain = asciiName && !nameEscaped && !valueEscaped;
         }
     }
     if (scratch.removed.empty()) return false;
@@ -623,7 +646,7 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         removedOut.reserve(std::max(needed, 2 * removedOut.capacity()));
     for (const auto& parameter : scratch.removed) {
         auto& item = removedOut.emplace_back();
-        item.name.assign(parameter.name);
+        item.name.append(parameter.name);
         if (parameter.value) item.value.emplace(*parameter.value);
     }
     scratch.markRepeats();

@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://example.org/p?UTM%5FSource=x&k=v", "https://example.org/p?k=v", {{"UTM_Source", "x"}}},
         Case{"https://example.org/p?utm_term=a%20b%2Bc", "https://example.org/p", {{"utm_term", "a b+c"}}},
         Case{"https://example.org/p?source=GOOGLE&x=1", "https://example.org/p?x=1", {{"source", "GOOGLE"}}},
+        // Names and values are trimmed of white space before the test.
+        Case{"https://example.org/p?%20UTM_Source%09=x&source=%20Google%20&k=v", "https://example.org/p?k=v",
+             {{" UTM_Source\t", "x"}, {"source", " Google "}}},
         Case{"https://example.org/p?source&x=1", nullptr, {}},
         Case{"https://example.org/p?src=email&src=header", "https://example.org/p?src=header", {{"src", "email"}}},
         // The storefront rule applies to its hosts and their subdomains only.
