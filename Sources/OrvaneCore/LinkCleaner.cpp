@@ -352,8 +352,10 @@ std::vector<const StringSet*> valuesOf(const StringSetMap& map) {
 // A name or value that is already its own key: ASCII, no capitals, and no
 // white space at either end. Most are, and need no lower-cased copy.
 bool isOwnKey(std::string_view text) {
-    if (text.empty() || isAsciiSpace(text.front()) || isAsciiSpace(text.back())) return text.empty();
-    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && !(c >= 'A' && c <= 'Z'); });
+    if (!text.empty() && (isAsciiSpace(text.front()) || isAsciiSpace(text.back()))) return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    return true;
 }
 
 std::vector<std::string_view> nonEmpty(const StringSet& strings) {
