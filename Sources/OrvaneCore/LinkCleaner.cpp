@@ -123,15 +123,34 @@ constexpr auto kAuthorityStops = stopTable("/?#@:]");
 
 namespace {
 
-using unicode::asciiLowered;
-using unicode::kLow7;
-using unicode::kOnes;
-using unicode::wordAt;
+// Up to eight bytes of `text` from `at` as a word, the first byte lowest,
+// zero-filled past the text's end.
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    if (std::endian::native == std::endian::little && at + 8 <= text.size()) {
+        std::memcpy(&word, text.data() + at, 8);  // one load
+        return word;
+    }
+    for (std::size_t i = 0; at + i < text.size() && i < 8; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F * kOnes;
 
 // The high bit of each byte of `word` that equals `c`, and of no other.
 std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
     const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
     return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The word with its ASCII capitals made small.
+std::uint64_t asciiLowered(std::uint64_t word) {
+    const std::uint64_t low = word & kLow7;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+    return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
 }
 
 // The engine's hash for its tables: the bytes with ASCII case ignored, taken

@@ -2,10 +2,8 @@
 // reports them as one byte of kInvalid, so callers can pass them through.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,31 +35,6 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view text, std::string_view l
     for (std::size_t i = 0; i < text.size(); ++i)
         if (asciiLower(text[i]) != lower[i]) return false;
     return true;
-}
-
-// Eight bytes of text as one word, the first byte lowest, for scans that test
-// or change bytes together.
-inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-inline constexpr std::uint64_t kLow7 = 0x7F * kOnes;
-
-// Up to eight bytes of `text` from `at`, zero-filled past the text's end.
-inline std::uint64_t wordAt(std::string_view text, std::size_t at) {
-    std::uint64_t word = 0;
-    if (std::endian::native == std::endian::little && at + 8 <= text.size()) {
-        std::memcpy(&word, text.data() + at, 8);  // one load
-        return word;
-    }
-    for (std::size_t i = 0; at + i < text.size() && i < 8; ++i)
-        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
-    return word;
-}
-
-// The word with its ASCII capitals made small.
-constexpr std::uint64_t asciiLowered(std::uint64_t word) {
-    const std::uint64_t low = word & kLow7;
-    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-    const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
-    return word | ((atLeastA & ~aboveZ & ~word & (0x80 * kOnes)) >> 2);
 }
 
 // Text lower-cased by the full mapping, held by the object: short ASCII text
