@@ -1,0 +1,391 @@
+// The fixture of the desktop tests: the real application on a real X11
+// desktop (Xvfb, a free display for each test), a compositor, trayer as the
+// tray, xclip and a helper as the other programs that copy, and the
+// preferences file read back from a temporary XDG_CONFIG_HOME. Screenshots go
+// to ORVANE_SCREENSHOT_DIR. Each *_test.cpp of this folder includes it and is
+// its own program.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <list>
+#include <memory>
+#include <optional>
+
+#include "ImageDifference.h"
+
+namespace {
+
+const QString appPath = QStringLiteral(ORVANE_APP_PATH);
+const QString helperPath = QStringLiteral(ORVANE_E2E_HELPER_PATH);
+const QString cleanToolPath = QStringLiteral(ORVANE_CLEAN_PATH);
+const QString screenshotDir = QStringLiteral(ORVANE_SCREENSHOT_DIR);
+
+const QString trackedLink = QStringLiteral("https://shop.example.org/item?id=5&utm_source=news&fbclid=IwAR0x");
+const QString cleanedLink = QStringLiteral("https://shop.example.org/item?id=5");
+constexpr int patienceMs = 8000;
+
+// A started program and everything it has printed so far.
+struct Program {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray output;
+
+    void collect() { output += process->readAll(); }
+    // Waits until the output holds `text`.
+    bool waitFor(const QByteArray& text, int timeoutMs = patienceMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        collect();
+        while (!output.contains(text)) {
+            if (deadline.hasExpired() || process->state() == QProcess::NotRunning) return false;
+            process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            collect();
+        }
+        return true;
+    }
+    void stop(int signal = SIGTERM) {
+        if (process->state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process->processId()), signal);
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        collect();
+    }
+};
+
+// Polls `condition` every `intervalMs` until it holds or the time is up.
+template <typename Condition>
+bool eventually(Condition condition, int timeoutMs = patienceMs, int intervalMs = 20) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(intervalMs);
+    }
+    return true;
+}
+
+// Reading the screen back slows the compositor down: looks at it are spaced.
+constexpr int lookIntervalMs = 120;
+
+struct WindowFrame {
+    qulonglong id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The stored value of a tagged preferences document: {"key": {"int": "3"}}.
+struct Preferences {
+    QJsonObject values;
+
+    std::optional<qint64> integer(const QString& key) const {
+        const QJsonValue value = values.value(key).toObject().value(QStringLiteral("int"));
+        if (!value.isString()) return std::nullopt;
+        return value.toString().toLongLong();
+    }
+    QByteArray bytes(const QString& key) const {
+        return QByteArray::fromBase64(values.value(key).toObject().value(QStringLiteral("bytes")).toString().toLatin1());
+    }
+    QJsonArray history() const { return QJsonDocument::fromJson(bytes(QStringLiteral("historyEntries"))).array(); }
+    QStringList eventNames() const {
+        QStringList names;
+        for (const QJsonValue event : QJsonDocument::fromJson(bytes(QStringLiteral("telemetryEventQueue"))).array())
+            names << event.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
+};
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xclip", "xdotool", "trayer", "xcompmgr"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        }
+        ASSERT_TRUE(home.isValid());
+        for (const char* folder : {"config", "data", "cache", "runtime"}) ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        // Xvfb picks a free display itself and says which.
+        Program& xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                       QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                       QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                              QProcess::SeparateChannels);
+        ASSERT_TRUE(xvfb.waitFor("\n", 10000)) << "Xvfb did not start: " << xvfb.process->readAllStandardError().toStdString();
+        display = QStringLiteral(":") + QString::fromLatin1(xvfb.output.trimmed());
+
+        environment = QProcessEnvironment::systemEnvironment();
+        // The XEmbed tray host only gets the icon when no D-Bus tray is reachable.
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+
+        // The backdrop first, so everything else is stacked above it.
+        Program& backdrop = start(helperPath, {QStringLiteral("wallpaper")});
+        ASSERT_TRUE(backdrop.waitFor("ready")) << backdrop.output.toStdString();
+        start(QStringLiteral("xcompmgr"), {});
+        start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                         QStringLiteral("--height"), QStringLiteral("26"), QStringLiteral("--SetDockType"),
+                                         QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("true"),
+                                         QStringLiteral("--alpha"), QStringLiteral("60"), QStringLiteral("--tint"),
+                                         QStringLiteral("0xe8e8ec")});
+    }
+
+    void TearDown() override {
+        if (app) app->stop();
+        // Last started, first stopped; the display goes last.
+        for (auto it = programs.rbegin(); it != programs.rend(); ++it) it->stop();
+    }
+
+    QString path(const QString& relative) const { return QDir(home.path()).filePath(relative); }
+    QString preferencesPath() const { return path(QStringLiteral("config/Orvane/Orvane/preferences.json")); }
+
+    Program& start(const QString& program, const QStringList& arguments,
+                   QProcess::ProcessChannelMode mode = QProcess::MergedChannels) {
+        Program& started = programs.emplace_back();
+        started.process->setProcessChannelMode(mode);
+        if (!environment.isEmpty()) started.process->setProcessEnvironment(environment);
+        started.process->start(program, arguments);
+        started.process->waitForStarted(5000);
+        return started;
+    }
+
+    // Writes stored settings before the application starts, e.g.
+    // {"autoCleanEnabled": {"bool": false}}.
+    void writePreferences(const QJsonObject& values) {
+        QDir().mkpath(QFileInfo(preferencesPath()).absolutePath());
+        QFile file(preferencesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(values).toJson());
+    }
+    static QJsonObject tagged(const QString& type, const QJsonValue& value) { return QJsonObject{{type, value}}; }
+
+    Preferences preferences() const {
+        QFile file(preferencesPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return Preferences{QJsonDocument::fromJson(file.readAll()).object()};
+    }
+
+    // Starts the application and waits until it watches the clipboard.
+    void startApp(const QString& program = appPath, const QProcessEnvironment& extra = {}) {
+        QProcessEnvironment saved = environment;
+        for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
+        app = &start(program, {});
+        environment = saved;
+        ASSERT_TRUE(app->waitFor("orvane: running")) << app->output.toStdString();
+    }
+
+    // Runs a short command on the display; its standard output.
+    QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                   int timeoutMs = patienceMs) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!input.isNull()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        if (!process.waitForFinished(timeoutMs)) {
+            // xclip waits for ever when the owner it asked goes away meanwhile.
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        return process.readAllStandardOutput();
+    }
+
+    // Copies as another program: xclip keeps serving the selection in the
+    // background until someone else takes it.
+    void copy(const QByteArray& data, const QString& target = QStringLiteral("UTF8_STRING")) {
+        runXclip(target, {}, &data);
+    }
+    void copy(const QString& text) { copy(text.toUtf8()); }
+    void copyFile(const QString& file, const QString& target = QStringLiteral("UTF8_STRING")) {
+        runXclip(target, {file}, nullptr);
+    }
+    // xclip taking the clipboard for `target`, from the file named in `extra` or from `data`.
+    void runXclip(const QString& target, const QStringList& extra, const QByteArray* data) {
+        QProcess xclip;
+        xclip.setProcessEnvironment(environment);
+        xclip.setStandardOutputFile(QProcess::nullDevice());
+        xclip.setStandardErrorFile(QProcess::nullDevice());
+        xclip.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                         QStringLiteral("-t"), target, QStringLiteral("-i")} +
+                                                 extra);
+        if (data) xclip.write(*data);
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(xclip.waitForFinished(patienceMs));
+    }
+
+    // Several formats at once, from the helper, which reports what was fetched.
+    Program& offer(const QStringList& formats) {
+        Program& helper = start(helperPath, QStringList{QStringLiteral("offer")} + formats);
+        EXPECT_TRUE(helper.waitFor("ready")) << helper.output.toStdString();
+        return helper;
+    }
+
+    QString clipboardText(int timeoutMs = patienceMs) {
+        return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                              QStringLiteral("clipboard")}, {}, timeoutMs));
+    }
+    QStringList clipboardTargets() {
+        return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                              QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                              QStringLiteral("TARGETS")}, {}, 2000))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool waitForClipboard(const QString& expected, int timeoutMs = patienceMs) {
+        return eventually([&] { return clipboardText(2000) == expected; }, timeoutMs);
+    }
+
+    // A visible window of the application that fits `wanted`.
+    template <typename Predicate>
+    std::optional<WindowFrame> visibleWindow(Predicate wanted) {
+        const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--class"), QStringLiteral("orvane")});
+        for (const QByteArray& id : ids.split('\n')) {
+            if (id.trimmed().isEmpty()) continue;
+            const std::optional<WindowFrame> frame = geometry(id.trimmed());
+            if (frame && wanted(*frame)) return frame;
+        }
+        return std::nullopt;
+    }
+    // The toast of that size.
+    std::optional<WindowFrame> visibleWindow(int width, int height) {
+        return visibleWindow([&](const WindowFrame& frame) { return frame.width == width && frame.height == height; });
+    }
+    std::optional<WindowFrame> geometry(const QByteArray& id) {
+        const QByteArray shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                                QString::fromLatin1(id)});
+        WindowFrame frame;
+        frame.id = id.toULongLong();
+        int found = 0;
+        for (const QByteArray& line : shell.split('\n')) {
+            const QList<QByteArray> pair = line.split('=');
+            if (pair.size() != 2) continue;
+            const int value = pair[1].toInt();
+            if (pair[0] == "X") frame.x = value, ++found;
+            else if (pair[0] == "Y") frame.y = value, ++found;
+            else if (pair[0] == "WIDTH") frame.width = value, ++found;
+            else if (pair[0] == "HEIGHT") frame.height = value, ++found;
+        }
+        return found == 4 ? std::optional(frame) : std::nullopt;
+    }
+    std::optional<WindowFrame> waitForWindow(int width, int height) {
+        std::optional<WindowFrame> frame;
+        eventually([&] { return (frame = visibleWindow(width, height)).has_value(); });
+        return frame;
+    }
+
+    void click(int x, int y, int button = 1) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                                        QString::number(y), QStringLiteral("click"), QString::number(button)});
+    }
+
+    // The screen, or a part of it, through one helper kept running for it.
+    QImage grab(const QRect& area = {}) {
+        if (!shooter) shooter = &start(helperPath, {QStringLiteral("shooter")});
+        const QString file = path(QStringLiteral("grab.bmp"));
+        QFile::remove(file);
+        QByteArray request = file.toUtf8();
+        if (!area.isEmpty())
+            request += ' ' + QByteArray::number(area.x()) + ' ' + QByteArray::number(area.y()) + ' ' +
+                       QByteArray::number(area.width()) + ' ' + QByteArray::number(area.height());
+        shooter->output.clear();
+        shooter->process->write(request + '\n');
+        if (!shooter->waitFor("ok")) return {};
+        return QImage(file);
+    }
+
+    // Waits until a card has been drawn into `frame` and, with `steadyMs`, its
+    // entrance has come to rest: for that long every look sees about as much
+    // of it. (Under Xvfb the compositor shows a new window late, by up to
+    // two seconds; by then the entrance is mostly over.)
+    bool waitUntilDrawn(const WindowFrame& frame, const QImage& background, int steadyMs = 330,
+                        int timeoutMs = patienceMs) {
+        const QRect area = QRect(frame.x, frame.y, frame.width, frame.height).intersected(background.rect());
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::pair<qint64, double>> looks;
+        const bool drawn = eventually([&] {
+            const double share = changedShare(grab(area), background, area);
+            looks.append({clock.elapsed(), share});
+            if (share < 0.5) return false;
+            qint64 steadySince = clock.elapsed();
+            for (auto it = looks.crbegin(); it != looks.crend() && qAbs(it->second - share) < 0.02; ++it)
+                steadySince = it->first;
+            return clock.elapsed() - steadySince >= steadyMs;
+        }, timeoutMs, lookIntervalMs);
+        if (!drawn) {
+            std::printf("looks at the card (ms: share):");
+            for (const auto& [ms, share] : looks) std::printf(" %lld:%.2f", ms, share);
+            std::printf("\n");
+        }
+        return drawn;
+    }
+
+    // Waits until `area` of the screen holds a region of at least `minimumPixels`
+    // pixels that `matches`, and that region has stayed in place for two looks
+    // in a row (an entrance may still move it); the centre of its bounding box.
+    template <typename Matches>
+    std::optional<QPoint> waitForColourRegion(const QRect& area, Matches matches, int minimumPixels) {
+        std::optional<QRect> previous, found;
+        eventually([&] {
+            const QImage now = grab(area);
+            if (now.isNull()) return false;
+            QRect box;
+            int count = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x) {
+                    if (!matches(now.pixelColor(x, y))) continue;
+                    ++count;
+                    box |= QRect(x, y, 1, 1);
+                }
+            const std::optional<QRect> current = count >= minimumPixels ? std::optional(box) : std::nullopt;
+            const bool steady = current && previous == current;
+            previous = current;
+            if (steady) found = current;
+            return steady;
+        }, patienceMs, lookIntervalMs);
+        if (!found) return std::nullopt;
+        return area.topLeft() + found->center();
+    }
+
+    // The whole screen into ORVANE_SCREENSHOT_DIR/NAME.png; the file's path.
+    QString screenshot(const QString& name) {
+        QDir().mkpath(screenshotDir);
+        const QString file = QDir(screenshotDir).filePath(name + QStringLiteral(".png"));
+        QFile::remove(file);
+        run(helperPath, {QStringLiteral("screenshot"), file});
+        EXPECT_TRUE(QFileInfo::exists(file)) << "no screenshot";
+        std::printf("screenshot: %s\n", qPrintable(file));
+        return file;
+    }
+
+    QTemporaryDir home;
+    QString display;
+    QProcessEnvironment environment;
+    std::list<Program> programs;
+    Program* app = nullptr;
+    Program* shooter = nullptr;
+};
+
+}  // namespace
