@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSvgRenderer>
 #include <cstdio>
 
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
         renderer.render(&painter, QRectF(0, 0, size, size));
     }
     QDir().mkpath(QFileInfo(output).absolutePath());
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(output, "PNG")) {
+    // Written beside and renamed into place, so nothing ever reads half a picture.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || !image.convertToFormat(QImage::Format_ARGB32).save(&file, "PNG") ||
+        !file.commit()) {
         std::fprintf(stderr, "orvane-render-svg: cannot write %s\n", argv[2]);
         return 1;
     }
