@@ -171,15 +171,25 @@ std::optional<QUrl> TelemetryConfig::endpointURL(const BundleInfo& bundleInfo, c
 
 TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock,
                                    BundleInfo bundleInfo, QObject* parent)
+    : TelemetryService(store, scheduler, clock, std::move(bundleInfo), QStringLiteral(ORVANE_TELEMETRY_ENDPOINT),
+                       parent) {}
+
+TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock,
+                                   BundleInfo bundleInfo, QString builtInEndpointBase, QObject* parent)
     : QObject(parent),
       store_(store),
       scheduler_(scheduler),
       clock_(clock),
       bundleInfo_(std::move(bundleInfo)),
+      builtInEndpointBase_(std::move(builtInEndpointBase)),
       network_(new QNetworkAccessManager(this)),
       queue_(readQueue(store)) {
     // An identifier exists from the first start on, whatever the setting.
     installID();
+}
+
+std::optional<QUrl> TelemetryService::endpointURL() const {
+    return TelemetryConfig::endpointURL(bundleInfo_, builtInEndpointBase_);
 }
 
 TelemetryService::~TelemetryService() {
@@ -233,7 +243,7 @@ QMap<QString, QString> TelemetryService::baseProperties(const AppState& appState
 void TelemetryService::track(TelemetryEventName event, const AppState& appState,
                              const QMap<QString, QString>& extraProperties) {
     if (!appState.telemetryEnabled()) return;
-    if (!TelemetryConfig::endpointURL(bundleInfo_)) return;
+    if (!endpointURL()) return;
 
     QMap<QString, QString> properties = baseProperties(appState);
     for (auto it = extraProperties.cbegin(); it != extraProperties.cend(); ++it)
@@ -274,7 +284,7 @@ void TelemetryService::scheduleFlush(Seconds delay) {
 void TelemetryService::flush() {
     if (isFlushing_) return;
     if (queue_.isEmpty()) return;
-    const auto endpoint = TelemetryConfig::endpointURL(bundleInfo_);
+    const auto endpoint = endpointURL();
     if (!endpoint) return;
 
     isFlushing_ = true;

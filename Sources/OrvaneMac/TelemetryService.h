@@ -97,14 +97,20 @@ public:
     static constexpr Seconds backlogDelay{0.5};
     static constexpr int requestTimeoutMilliseconds = 8000;
 
+    // Posts to the bundle's endpoint entry, else to `builtInEndpointBase`
+    // (this build's setting unless given) with the events path added.
     TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock, BundleInfo bundleInfo,
                      QObject* parent = nullptr);
+    TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock, BundleInfo bundleInfo,
+                     QString builtInEndpointBase, QObject* parent = nullptr);
     ~TelemetryService() override;
 
     // The application's instance; installed by the application at start-up.
     static TelemetryService* shared();
     static void setShared(TelemetryService* service);
 
+    // Where batches go; nothing when neither the bundle nor the build names a place.
+    std::optional<QUrl> endpointURL() const;
     // Records one event when telemetry is on and an endpoint exists.
     void track(TelemetryEventName event, const AppState& appState,
                const QMap<QString, QString>& extraProperties = {});
@@ -136,6 +142,7 @@ private:
     Scheduler& scheduler_;
     Clock& clock_;
     BundleInfo bundleInfo_;
+    QString builtInEndpointBase_;
     QNetworkAccessManager* network_;
     QList<TelemetryEnvelope> queue_;
     TimerHandle flushTimer_;

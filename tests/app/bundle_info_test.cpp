@@ -25,10 +25,9 @@ TEST_F(BundleInfoTest, CompiledInValues) {
     const BundleInfo info = BundleInfo::withOverrides(temp.filePath(QStringLiteral("missing.json")));
     EXPECT_EQ(info.string("CFBundleShortVersionString"), QStringLiteral(ORVANE_VERSION));
     EXPECT_EQ(info.string("CFBundleVersion"), QStringLiteral(ORVANE_BUILD_NUMBER));
-    if (QStringLiteral(ORVANE_TELEMETRY_ENDPOINT).isEmpty())
-        EXPECT_FALSE(info.values().contains("OrvaneTelemetryEndpoint")) << "an empty endpoint is no endpoint";
-    else
-        EXPECT_EQ(info.string("OrvaneTelemetryEndpoint"), QStringLiteral(ORVANE_TELEMETRY_ENDPOINT));
+    // The build's telemetry setting is a base for the service, never taken as
+    // the whole address.
+    EXPECT_FALSE(info.values().contains("OrvaneTelemetryEndpoint"));
     EXPECT_FALSE(info.string("SUFeedURL").has_value());
 }
 

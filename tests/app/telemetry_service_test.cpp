@@ -126,6 +126,33 @@ TEST_F(TelemetryServiceTest, EventsLessThanThreeSecondsApartGoOutTogetherAndA204
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 
+// The build's setting is a base that gets the events path; the bundle's
+// entry is a whole address that wins over it.
+TEST_F(TelemetryServiceTest, BuiltInBaseGetsThePathAndTheBundleEntryIsTheWholeAddress) {
+    const QString base = server.url(QString()).toString();
+    struct Case {
+        const char* what;
+        QVariantMap bundle;
+        QByteArray expectedPath;
+    };
+    const Case cases[] = {
+        {"built-in base only", {}, "/functions/v1/telemetry-events"},
+        {"bundle entry", {{TelemetryConfig::endpointKey, server.url(QStringLiteral("/ingest")).toString()}}, "/ingest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appState.reset();
+        service = std::make_unique<TelemetryService>(store, scheduler, scheduler, BundleInfo::fromMap(c.bundle), base);
+        appState = std::make_unique<AppState>(store, scheduler, clipboard, loginItems, service.get());
+        track(1);
+        advance(3);
+        const qsizetype index = server.requests().size();
+        ASSERT_TRUE(uploadCompletes(index));
+        EXPECT_EQ(server.requests()[index].method, "POST");
+        EXPECT_EQ(server.requests()[index].path, c.expectedPath);
+    }
+}
+
 TEST_F(TelemetryServiceTest, Every2xxStatusCountsAsAccepted) {
     for (int status : {200, 201, 204, 299}) {
         server.enqueueAnswers({Answer::status(status)});

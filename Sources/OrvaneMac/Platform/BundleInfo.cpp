@@ -14,8 +14,9 @@ QVariantMap compiledIn() {
     QVariantMap values;
     values.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral(ORVANE_VERSION));
     values.insert(QStringLiteral("CFBundleVersion"), QStringLiteral(ORVANE_BUILD_NUMBER));
-    const QString endpoint = QStringLiteral(ORVANE_TELEMETRY_ENDPOINT);
-    if (!endpoint.isEmpty()) values.insert(QStringLiteral("OrvaneTelemetryEndpoint"), endpoint);
+    // The build's telemetry setting is only a base, to which the telemetry
+    // service adds its path; the "OrvaneTelemetryEndpoint" entry, when a file
+    // gives one, is a whole address and wins over it.
     return values;
 }
 

@@ -1,6 +1,7 @@
 // The application's information dictionary: version keys, the telemetry
-// endpoint and the update feed. Linux: values compiled in from CMake settings,
-// each overridable by "Info.json" beside the executable.
+// endpoint and the update feed. Linux: the version keys compiled in from CMake
+// settings, each overridable by "Info.json" beside the executable, which may
+// also give the other entries.
 #pragma once
 
 #include <QString>
