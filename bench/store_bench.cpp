@@ -85,6 +85,12 @@ bool writing(const Store& store) {
     return false;
 }
 
+template <typename Model>
+bool readingHistory(const Model& state) {
+    if constexpr (requires { state.isReadingStoredHistory(); }) return state.isReadingStoredHistory();
+    return false;
+}
+
 template <typename Store>
 void flush(Store& store) {
     if constexpr (requires { store.flush(); }) store.flush();
@@ -180,15 +186,48 @@ bool copyStore(const QString& from, const QString& to) {
     return true;
 }
 
-struct Figures {
-    std::vector<double> storeLoadMs, modelLoadMs;
+struct CopyFigures {
     std::vector<double> handlerMs, copyToCleanMs, stallMs, throughMs, bytes;
+};
+
+struct Figures {
+    std::vector<double> storeLoadMs, modelLoadMs, historyInMs;
+    CopyFigures small, large;
     std::vector<double> settingMs, settingThroughMs, settingBytes;
 };
 
+// Copies `text` as another program would and runs the event loop until the
+// cleaning is on the disk: the handler's time (clean, write back, record), the
+// first moment the loop is free again (another program asking for the
+// clipboard gets its answer then), the longest stall of the loop meanwhile,
+// and the bytes written.
+bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& state,
+               const JsonFilePreferencesStore& store, StallProbe& probe, const QElapsedTimer& timer,
+               CopyFigures& figures) {
+    qint64 start = 0, handled = 0, free = -1, written = 0;
+    QTimer::singleShot(0, [&] {
+        written = bytesWritten();
+        probe.reset();
+        start = timer.nsecsElapsed();
+        clipboard.copyFromOtherProgram(text);  // cleaned and recorded before this returns
+        handled = timer.nsecsElapsed();
+        QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
+    });
+    runUntil([&] { return free >= 0 && !writing(store); });
+    const qint64 through = timer.nsecsElapsed();
+    if (state.historyEntries().first().originalText != text) return false;
+    figures.handlerMs.push_back(milliseconds(handled - start));
+    figures.copyToCleanMs.push_back(milliseconds(free - start));
+    figures.throughMs.push_back(milliseconds(through - start));
+    figures.stallMs.push_back(probe.longestMs());
+    figures.bytes.push_back(double(bytesWritten() - written));
+    return true;
+}
+
 // One start over a copy of the filled store: the load, one small cleaning and
 // one setting change, each measured.
-bool measureOnce(const QString& path, int round, Figures& figures) {
+bool measureOnce(const QString& path, int round, std::size_t entrySize, Figures& figures) {
+    static QString largeText;
     QElapsedTimer timer;
     timer.start();
     JsonFilePreferencesStore store(path);
@@ -197,44 +236,34 @@ bool measureOnce(const QString& path, int round, Figures& figures) {
     SystemClock clock;
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
-    timer.restart();
+    const qint64 modelStart = timer.nsecsElapsed();
     AppState state(store, clock, clipboard, loginItems, nullptr);
-    figures.modelLoadMs.push_back(milliseconds(timer.nsecsElapsed()));
+    figures.modelLoadMs.push_back(milliseconds(timer.nsecsElapsed() - modelStart));
     NoToasts toasts;
     ClipboardMonitor monitor(clipboard, scheduler, toasts);
     monitor.start(state);
     StallProbe probe;
-    runUntil([&] { return !writing(store); });  // what the start wrote, if anything
+    // A large history is read in the background; the cleaning below is timed
+    // once it is in, with everything the model does then.
+    runUntil([&] { return !readingHistory(state) && !writing(store); });
+    figures.historyInMs.push_back(milliseconds(timer.nsecsElapsed()));
 
     const QString id = QString::number(round);
     const QString link = QStringLiteral("https://shop.example/item/%1?utm_source=news&id=%1").arg(id);
-    const QString cleaned = QStringLiteral("https://shop.example/item/%1?id=%1").arg(id);
-    qint64 start = 0, handled = 0, free = -1;
-    qint64 written = 0;
-    QTimer::singleShot(0, [&] {
-        written = bytesWritten();
-        probe.reset();
-        start = timer.nsecsElapsed();
-        clipboard.copyFromOtherProgram(link);  // cleaned and recorded before this returns
-        handled = timer.nsecsElapsed();
-        // The first moment the loop is free again: another program asking
-        // for the clipboard would get its answer now.
-        QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
-    });
-    runUntil([&] { return free >= 0 && !writing(store); });
-    const qint64 through = timer.nsecsElapsed();
-    if (clipboard.plainText() != cleaned || state.historyEntries().first().originalText != link) {
+    if (!timedCopy(link, clipboard, state, store, probe, timer, figures.small) ||
+        clipboard.plainText() != QStringLiteral("https://shop.example/item/%1?id=%1").arg(id)) {
         std::fprintf(stderr, "round %d: the link was not cleaned\n", round);
         return false;
     }
-    figures.handlerMs.push_back(milliseconds(handled - start));
-    figures.copyToCleanMs.push_back(milliseconds(free - start));
-    figures.throughMs.push_back(milliseconds(through - start));
-    figures.stallMs.push_back(probe.longestMs());
-    figures.bytes.push_back(double(bytesWritten() - written));
+    if (largeText.isEmpty()) largeText = QString::fromStdString(bench::proseCorpus(entrySize).text);
+    if (!timedCopy(QStringLiteral("Copy %1\n").arg(id) + largeText, clipboard, state, store, probe, timer,
+                   figures.large)) {
+        std::fprintf(stderr, "round %d: the large text was not cleaned\n", round);
+        return false;
+    }
 
-    written = bytesWritten();
-    start = timer.nsecsElapsed();
+    qint64 written = bytesWritten();
+    qint64 start = timer.nsecsElapsed();
     state.setAskBeforeCleaningEnabled(false);
     figures.settingMs.push_back(milliseconds(timer.nsecsElapsed() - start));
     runUntil([&] { return !writing(store); });
@@ -259,7 +288,7 @@ int measure(const Options& options) {
             std::fprintf(stderr, "store-bench: cannot copy the filled store\n");
             return 1;
         }
-        if (!measureOnce(run + name, round, figures)) return 1;
+        if (!measureOnce(run + name, round, options.entrySize, figures)) return 1;
     }
 
     const auto row = [](const char* what, const std::vector<double>& values, const char* unit, int decimals) {
@@ -272,25 +301,34 @@ int measure(const Options& options) {
     std::printf("start:\n");
     row("store load", figures.storeLoadMs, "ms", 1);
     row("model load", figures.modelLoadMs, "ms", 1);
-    std::printf("cleaning of a small link:\n");
-    row("handler on the event loop", figures.handlerMs, "ms", 2);
-    row("copy to clean", figures.copyToCleanMs, "ms", 2);
-    row("longest stall of the loop", figures.stallMs, "ms", 2);
-    row("until on the disk", figures.throughMs, "ms", 2);
-    row("bytes written", figures.bytes, "", 0);
-    std::printf("setting change:\n");
+    row("until the history is in", figures.historyInMs, "ms", 1);
+    const auto copyRows = [&](const char* what, const CopyFigures& copy) {
+        std::printf("%s:\n", what);
+        row("handler on the event loop", copy.handlerMs, "ms", 2);
+        row("copy to clean", copy.copyToCleanMs, "ms", 2);
+        row("longest stall of the loop", copy.stallMs, "ms", 2);
+        row("until on the disk", copy.throughMs, "ms", 2);
+        row("bytes written", copy.bytes, "", 0);
+    };
+    copyRows("cleaning of a small link", figures.small);
+    copyRows(qPrintable(QStringLiteral("then the cleaning of a %1-byte text").arg(options.entrySize)), figures.large);
+    std::printf("then a setting change:\n");
     row("call on the event loop", figures.settingMs, "ms", 3);
     row("until on the disk", figures.settingThroughMs, "ms", 2);
     row("bytes written", figures.settingBytes, "", 0);
     std::printf("{\"entries\": %d, \"text_bytes\": %zu, \"huge_bytes\": %zu, \"disk_bytes\": %lld, "
-                "\"store_load_ms\": %.2f, \"model_load_ms\": %.2f, \"cleaning_handler_ms\": %.3f, "
-                "\"copy_to_clean_ms\": %.3f, \"copy_to_clean_max_ms\": %.3f, \"longest_stall_max_ms\": %.3f, "
-                "\"cleaning_on_disk_ms\": %.2f, \"cleaning_bytes\": %.0f, \"setting_call_ms\": %.4f, "
-                "\"setting_on_disk_ms\": %.2f, \"setting_bytes\": %.0f}\n",
+                "\"store_load_ms\": %.2f, \"model_load_ms\": %.2f, \"history_in_ms\": %.2f, "
+                "\"small_handler_ms\": %.3f, \"small_copy_to_clean_ms\": %.3f, \"small_copy_to_clean_max_ms\": %.3f, "
+                "\"small_longest_stall_max_ms\": %.3f, \"small_on_disk_ms\": %.2f, \"small_bytes\": %.0f, "
+                "\"large_handler_ms\": %.3f, \"large_longest_stall_max_ms\": %.3f, \"large_on_disk_ms\": %.2f, "
+                "\"large_bytes\": %.0f, \"setting_call_ms\": %.4f, \"setting_on_disk_ms\": %.2f, "
+                "\"setting_bytes\": %.0f}\n",
                 options.entries, options.entrySize, options.huge, static_cast<long long>(diskSize),
-                median(figures.storeLoadMs), median(figures.modelLoadMs), median(figures.handlerMs),
-                median(figures.copyToCleanMs), maximum(figures.copyToCleanMs), maximum(figures.stallMs),
-                median(figures.throughMs), median(figures.bytes), median(figures.settingMs),
+                median(figures.storeLoadMs), median(figures.modelLoadMs), median(figures.historyInMs),
+                median(figures.small.handlerMs), median(figures.small.copyToCleanMs),
+                maximum(figures.small.copyToCleanMs), maximum(figures.small.stallMs), median(figures.small.throughMs),
+                median(figures.small.bytes), median(figures.large.handlerMs), maximum(figures.large.stallMs),
+                median(figures.large.throughMs), median(figures.large.bytes), median(figures.settingMs),
                 median(figures.settingThroughMs), median(figures.settingBytes));
     return 0;
 }

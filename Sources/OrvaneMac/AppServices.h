@@ -46,7 +46,8 @@ public:
     // The instance of this run, or null before it is made.
     static AppServices* shared();
 
-    // Declared in the order they are made.
+    // Declared in the order they are made. The store goes last: it writes
+    // what is still pending when it goes.
     PlatformPreferencesStore store;
     PlatformClipboard clipboard;
     QtScheduler scheduler;

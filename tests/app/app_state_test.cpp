@@ -600,7 +600,7 @@ TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
         state.record(cleaning("Zitat: \"https://b.example/ü?fbclid=3\"", "Zitat: \"https://b.example/ü\"",
                               {{"fbclid", "3"}}));
         history = state.historyEntries();
-        EXPECT_TRUE(store.lastWriteSucceeded());
+        EXPECT_TRUE(store.flush());
     }
     ASSERT_TRUE(QFile::exists(path));
 
@@ -623,11 +623,13 @@ TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
 
     // A start after midnight in Berlin begins a new day, on disk as well.
     state.clearHistory();
+    ASSERT_TRUE(store.flush());
     scheduler.advance(Seconds(2 * 3600));
     JsonFilePreferencesStore nextDay(path);
     AppState later(nextDay, scheduler, clipboard, loginItems, nullptr, englishUs);
     EXPECT_EQ(later.cleanedToday(), 0);
     EXPECT_TRUE(later.historyEntries().isEmpty());
+    ASSERT_TRUE(nextDay.flush());
     EXPECT_EQ(JsonFilePreferencesStore(path).stringValue("todayKey"), QStringLiteral("2026-03-15"));
     EXPECT_EQ(later.totalCleaned(), 2);
 }
