@@ -9,7 +9,8 @@
 //       BYTES, default 30 of 512 KiB, so that each entry with its original and
 //       cleaned text holds about 1 MB; then one of --huge BYTES if given), and
 //       R times (default 10) starts over a copy of it, copies one small tracked
-//       link and changes one setting
+//       link, then a prose text of BYTES (at least 512 KiB), and changes one
+//       setting
 //   store-bench --prefill CONFIG_HOME [--entries N] [--entry-size BYTES] [--huge BYTES]
 //       writes that history into CONFIG_HOME/Orvane/Orvane, for a run of the
 //       application with XDG_CONFIG_HOME=CONFIG_HOME
@@ -78,24 +79,6 @@ qint64 bytesWritten() {
     return 0;
 }
 
-// Whether the store still has a state on its way to the disk.
-template <typename Store>
-bool writing(const Store& store) {
-    if constexpr (requires { store.hasPendingWrites(); }) return store.hasPendingWrites();
-    return false;
-}
-
-template <typename Model>
-bool readingHistory(const Model& state) {
-    if constexpr (requires { state.isReadingStoredHistory(); }) return state.isReadingStoredHistory();
-    return false;
-}
-
-template <typename Store>
-void flush(Store& store) {
-    if constexpr (requires { store.flush(); }) store.flush();
-}
-
 qint64 sizeOnDisk(const QString& path) {
     qint64 total = QFileInfo(path).size();
     const QFileInfo folder(path + QStringLiteral(".data"));
@@ -124,11 +107,19 @@ void fillHistory(const QString& path, const Options& options) {
     timer.start();
     if (options.entrySize > 0)
         for (int n = 0; n < options.entries; ++n) recordProse(options.entrySize, "Entry " + std::to_string(n) + "\n");
-    if (options.huge > 0) recordProse(options.huge, "The huge copy\n");
-    flush(store);
-    std::fprintf(stderr, "filled %d entries of %zu bytes%s in %.0f ms: %lld bytes on disk\n", options.entries,
-                 options.entrySize, options.huge ? " and a huge one" : "", milliseconds(timer.nsecsElapsed()),
-                 static_cast<long long>(sizeOnDisk(path)));
+    store.flush();
+    std::fprintf(stderr, "filled %d entries of %zu bytes in %.0f ms\n", options.entries, options.entrySize,
+                 milliseconds(timer.nsecsElapsed()));
+    if (options.huge > 0) {
+        // How long the newest state on the disk lags behind while this one is written.
+        timer.restart();
+        recordProse(options.huge, "The huge copy\n");
+        const double recordMs = milliseconds(timer.nsecsElapsed());
+        store.flush();
+        std::fprintf(stderr, "the cleaning of %zu bytes: cleaned and recorded in %.0f ms, on the disk %.0f ms later\n",
+                     options.huge, recordMs, milliseconds(timer.nsecsElapsed()) - recordMs);
+    }
+    std::fprintf(stderr, "%lld bytes on disk\n", static_cast<long long>(sizeOnDisk(path)));
 }
 
 // Ticks every millisecond and keeps the longest gap between two ticks: how
@@ -213,7 +204,7 @@ bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& 
         handled = timer.nsecsElapsed();
         QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
     });
-    runUntil([&] { return free >= 0 && !writing(store); });
+    runUntil([&] { return free >= 0 && !store.hasPendingWrites(); });
     const qint64 through = timer.nsecsElapsed();
     if (state.historyEntries().first().originalText != text) return false;
     figures.handlerMs.push_back(milliseconds(handled - start));
@@ -226,7 +217,10 @@ bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& 
 
 // One start over a copy of the filled store: the load, one small cleaning and
 // one setting change, each measured.
-bool measureOnce(const QString& path, int round, std::size_t entrySize, Figures& figures) {
+// The large copy of each start: the size of an entry's text, at least 512 KiB.
+std::size_t largeCopySize(const Options& options) { return std::max(options.entrySize, bench::kMiB / 2); }
+
+bool measureOnce(const QString& path, int round, std::size_t largeSize, Figures& figures) {
     static QString largeText;
     QElapsedTimer timer;
     timer.start();
@@ -245,7 +239,7 @@ bool measureOnce(const QString& path, int round, std::size_t entrySize, Figures&
     StallProbe probe;
     // A large history is read in the background; the cleaning below is timed
     // once it is in, with everything the model does then.
-    runUntil([&] { return !readingHistory(state) && !writing(store); });
+    runUntil([&] { return !state.isReadingStoredHistory() && !store.hasPendingWrites(); });
     figures.historyInMs.push_back(milliseconds(timer.nsecsElapsed()));
 
     const QString id = QString::number(round);
@@ -255,7 +249,7 @@ bool measureOnce(const QString& path, int round, std::size_t entrySize, Figures&
         std::fprintf(stderr, "round %d: the link was not cleaned\n", round);
         return false;
     }
-    if (largeText.isEmpty()) largeText = QString::fromStdString(bench::proseCorpus(entrySize).text);
+    if (largeText.isEmpty()) largeText = QString::fromStdString(bench::proseCorpus(largeSize).text);
     if (!timedCopy(QStringLiteral("Copy %1\n").arg(id) + largeText, clipboard, state, store, probe, timer,
                    figures.large)) {
         std::fprintf(stderr, "round %d: the large text was not cleaned\n", round);
@@ -266,7 +260,7 @@ bool measureOnce(const QString& path, int round, std::size_t entrySize, Figures&
     qint64 start = timer.nsecsElapsed();
     state.setAskBeforeCleaningEnabled(false);
     figures.settingMs.push_back(milliseconds(timer.nsecsElapsed() - start));
-    runUntil([&] { return !writing(store); });
+    runUntil([&] { return !store.hasPendingWrites(); });
     figures.settingThroughMs.push_back(milliseconds(timer.nsecsElapsed() - start));
     figures.settingBytes.push_back(double(bytesWritten() - written));
     return true;
@@ -288,7 +282,7 @@ int measure(const Options& options) {
             std::fprintf(stderr, "store-bench: cannot copy the filled store\n");
             return 1;
         }
-        if (!measureOnce(run + name, round, options.entrySize, figures)) return 1;
+        if (!measureOnce(run + name, round, largeCopySize(options), figures)) return 1;
     }
 
     const auto row = [](const char* what, const std::vector<double>& values, const char* unit, int decimals) {
@@ -311,7 +305,8 @@ int measure(const Options& options) {
         row("bytes written", copy.bytes, "", 0);
     };
     copyRows("cleaning of a small link", figures.small);
-    copyRows(qPrintable(QStringLiteral("then the cleaning of a %1-byte text").arg(options.entrySize)), figures.large);
+    copyRows(qPrintable(QStringLiteral("then the cleaning of a %1-byte text").arg(largeCopySize(options))),
+             figures.large);
     std::printf("then a setting change:\n");
     row("call on the event loop", figures.settingMs, "ms", 3);
     row("until on the disk", figures.settingThroughMs, "ms", 2);
