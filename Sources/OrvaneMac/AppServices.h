@@ -46,7 +46,8 @@ public:
     // The instance of this run, or null before it is made.
     static AppServices* shared();
 
-    // Declared in the order they are made.
+    // Declared in the order they are made, so the store is destroyed last,
+    // after everything that writes to it; it writes what is pending then.
     PlatformPreferencesStore store;
     PlatformClipboard clipboard;
     QtScheduler scheduler;

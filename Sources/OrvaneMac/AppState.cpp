@@ -6,10 +6,14 @@
 #include "Platform/Scheduler.h"
 #include "TelemetryService.h"
 
+#include <QDir>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QPromise>
+#include <QThreadPool>
 #include <cmath>
 
 namespace orvane {
@@ -172,22 +176,67 @@ CleanHistoryEntry CleanHistoryEntry::fromResult(const LinkCleaningResult& result
     return entry;
 }
 
-QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries) {
-    QJsonArray array;
-    for (const CleanHistoryEntry& entry : entries) {
-        QJsonObject object;
-        object.insert(QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces).toUpper());
-        object.insert(QStringLiteral("originalText"), entry.originalText);
-        object.insert(QStringLiteral("cleanedText"), entry.cleanedText);
-        object.insert(QStringLiteral("removedCount"), entry.removedCount);
-        object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
-        object.insert(QStringLiteral("cleanedAt"),
-                      static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0);
-        array.append(object);
-    }
-    QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
+namespace {
+
+// What the stored form of an entry is made of, taken on the main thread, so
+// that the entry can be encoded on any thread.
+struct StoredEntry {
+    QString id;
+    QString originalText;
+    QString cleanedText;
+    qint64 removedCount = 0;
+    QStringList removedParameterNames;
+    double cleanedAt = 0;  // seconds since the reference date
+};
+
+StoredEntry storedEntry(const CleanHistoryEntry& entry) {
+    return {entry.id.toString(QUuid::WithoutBraces).toUpper(),
+            entry.originalText,
+            entry.cleanedText,
+            entry.removedCount,
+            entry.removedParameterNames,
+            static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0};
+}
+
+QByteArray encodeStoredEntry(const StoredEntry& entry) {
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), entry.id);
+    object.insert(QStringLiteral("originalText"), entry.originalText);
+    object.insert(QStringLiteral("cleanedText"), entry.cleanedText);
+    object.insert(QStringLiteral("removedCount"), entry.removedCount);
+    object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
+    object.insert(QStringLiteral("cleanedAt"), entry.cleanedAt);
+    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
     // Outside strings compact JSON has no "/", so every one of them is inside a string.
     json.replace("/", "\\/");
+    return json;
+}
+
+// The stored history is "[", the entries with "," between them, and "]": the
+// separators are pieces of their own, so that each entry is one piece.
+const std::shared_ptr<const DataPiece>& separatorPiece(char separator) {
+    static const std::shared_ptr<const DataPiece> open = std::make_shared<const DataPiece>(QByteArray("["));
+    static const std::shared_ptr<const DataPiece> comma = std::make_shared<const DataPiece>(QByteArray(","));
+    static const std::shared_ptr<const DataPiece> close = std::make_shared<const DataPiece>(QByteArray("]"));
+    return separator == '[' ? open : separator == ',' ? comma : close;
+}
+
+// An entry's stored form, made when the store first needs it (on its writer thread).
+std::shared_ptr<const DataPiece> entryPiece(const CleanHistoryEntry& entry) {
+    return std::make_shared<const DataPiece>([stored = storedEntry(entry)] { return encodeStoredEntry(stored); });
+}
+
+}  // namespace
+
+QByteArray encodeHistoryEntry(const CleanHistoryEntry& entry) { return encodeStoredEntry(storedEntry(entry)); }
+
+QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries) {
+    QByteArray json("[");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0) json.append(',');
+        json.append(encodeHistoryEntry(entries[i]));
+    }
+    json.append(']');
     return json;
 }
 
@@ -227,7 +276,13 @@ AppState::AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, 
       telemetry_(telemetry),
       systemLocale_(std::move(systemLocale)) {
     load();
+    // The footer says so while the store cannot write.
+    defaults_.setWriteFailureHandler([this](bool failing) {
+        setStoreWriteFailure(failing ? std::optional<QString>(defaults_.folder()) : std::nullopt);
+    });
 }
+
+AppState::~AppState() { defaults_.setWriteFailureHandler({}); }
 
 void AppState::load() {
     autoCleanEnabled_ = defaults_.valueOf<bool>(autoCleanEnabledKey).value_or(true);
@@ -259,11 +314,96 @@ qint64 AppState::rolledOverDayCount(const QDateTime& now) {
 }
 
 void AppState::readHistory() {
-    const std::optional<QByteArray> data = defaults_.dataValue(historyEntriesKey);
-    historyEntries_ = data ? decodeHistory(*data).value_or(QList<CleanHistoryEntry>()) : QList<CleanHistoryEntry>();
+    historyEntries_.clear();
+    historyPieces_.clear();
+    const std::optional<DataPieces> stored = defaults_.dataPieces(historyEntriesKey);
+    if (!stored) return;
+    qsizetype size = 0;
+    for (const auto& piece : *stored) size += piece->bytes().size();
+    if (size < historyReadInBackgroundFrom) {
+        applyStoredHistory(decodeStoredHistory(*stored));
+        return;
+    }
+
+    // Texts of many megabytes take a while to decode: the application starts
+    // without waiting for them.
+    auto promise = std::make_shared<QPromise<StoredHistory>>();
+    historyReader_ = std::make_unique<QFutureWatcher<StoredHistory>>();
+    connect(historyReader_.get(), &QFutureWatcherBase::finished, this, [this] {
+        const StoredHistory read = historyReader_->result();
+        historyReader_.release()->deleteLater();  // it is the sender of this very signal
+        historyLoaded(read);
+    });
+    historyReader_->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, pieces = *stored] {
+        promise->start();
+        promise->addResult(decodeStoredHistory(pieces));
+        promise->finish();
+    });
 }
 
-void AppState::saveHistory() { defaults_.setData(historyEntriesKey, encodeHistory(historyEntries_)); }
+AppState::StoredHistory AppState::decodeStoredHistory(const DataPieces& stored) {
+    // Stored as saveHistory stores it, one piece per entry between separator
+    // pieces, each entry decodes on its own and its piece is its encoded form:
+    // neither the whole text is joined nor an entry encoded again.
+    const qsizetype count = (stored.size() - 1) / 2;
+    bool asSaved = stored.size() % 2 == 1;
+    for (qsizetype i = 0; asSaved && i <= count; ++i) {
+        const char separator = i == 0 ? '[' : i == count ? ']' : ',';
+        asSaved = stored.at(2 * i)->bytes() == QByteArray(1, separator);
+    }
+    StoredHistory history;
+    for (qsizetype i = 0; asSaved && i < count; ++i) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.at(2 * i + 1)->bytes(), &error);
+        std::optional<CleanHistoryEntry> entry =
+            error.error == QJsonParseError::NoError && document.isObject() ? entryFromJson(document.object())
+                                                                           : std::nullopt;
+        if (!entry) {
+            asSaved = false;
+            break;
+        }
+        history.entries.append(std::move(*entry));
+        history.pieces.append(stored.at(2 * i + 1));
+    }
+    if (asSaved) return history;
+
+    // Any other form is read whole, all or nothing.
+    history.pieces.clear();
+    history.entries = decodeHistory(joinedBytes(stored)).value_or(QList<CleanHistoryEntry>());
+    return history;
+}
+
+void AppState::applyStoredHistory(const StoredHistory& history) {
+    for (qsizetype i = 0; i < history.entries.size(); ++i) {
+        historyEntries_.append(history.entries[i]);
+        historyPieces_.append(i < history.pieces.size() ? history.pieces[i] : entryPiece(history.entries[i]));
+    }
+}
+
+void AppState::historyLoaded(const StoredHistory& history) {
+    // Cleanings recorded meanwhile are newer than everything stored.
+    const bool recordedMeanwhile = !historyEntries_.isEmpty();
+    applyStoredHistory(history);
+    if (recordedMeanwhile) {
+        if (historyEntries_.size() > historyLimit) {
+            historyEntries_.resize(historyLimit);
+            historyPieces_.resize(historyLimit);
+        }
+        saveHistory();
+    }
+    emit historyEntriesChanged();
+}
+
+void AppState::saveHistory() {
+    DataPieces pieces{separatorPiece('[')};
+    for (qsizetype i = 0; i < historyPieces_.size(); ++i) {
+        if (i > 0) pieces.append(separatorPiece(','));
+        pieces.append(historyPieces_[i]);
+    }
+    pieces.append(separatorPiece(']'));
+    defaults_.setDataPieces(historyEntriesKey, pieces);
+}
 
 LocalizedStrings AppState::strings() const {
     return LocalizedStrings(language_, systemLocale_.value_or(QLocale::system()));
@@ -288,6 +428,26 @@ void AppState::track(TelemetryEventName event) {
 void AppState::setLastError(std::optional<QString> message) {
     lastError_ = std::move(message);
     emit lastErrorChanged();
+}
+
+std::optional<QString> AppState::storeFailureMessage() const {
+    if (!storeFailureFolder_) return std::nullopt;
+    QString folder = *storeFailureFolder_;
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    if (folder.startsWith(home)) folder = QStringLiteral("~/") + folder.mid(home.size());
+    return strings()
+        .choose(QStringLiteral("Orvane cannot save its settings in %1."),
+                QStringLiteral("Orvane kann seine Einstellungen nicht in %1 speichern."))
+        .arg(folder);
+}
+
+void AppState::clearLastError() { setLastError(storeFailureMessage()); }
+
+void AppState::setStoreWriteFailure(std::optional<QString> folder) {
+    const bool shown = storeFailureFolder_ && lastError_ == storeFailureMessage();
+    storeFailureFolder_ = std::move(folder);
+    if (storeFailureFolder_) setLastError(storeFailureMessage());
+    else if (shown) setLastError(std::nullopt);  // another message stays
 }
 
 void AppState::setActiveAppTab(AppTab tab) {
@@ -320,7 +480,7 @@ void AppState::applyLaunchAtLogin() {
     }
     const bool succeeded = launchAtLoginEnabled_ ? loginItems_.registerApp() : loginItems_.unregisterApp();
     if (succeeded) {
-        setLastError(std::nullopt);
+        clearLastError();
     } else {
         // The toggle keeps the user's choice; only the message tells of the failure.
         setLastError(text.choose(QStringLiteral("Start at Login could not be updated in this build."),
@@ -354,9 +514,11 @@ void AppState::setTelemetryEnabled(bool enabled) {
 void AppState::setLanguage(AppLanguage language) {
     PreferencesStore::Batch batch(defaults_);  // the setting and its usage event in one write
     const AppLanguage old = language_;
+    const bool storeFailureShown = storeFailureFolder_ && lastError_ == storeFailureMessage();
     language_ = language;
     defaults_.setString(languageKey, rawValue(language));
     emit languageChanged();
+    if (storeFailureShown) setLastError(storeFailureMessage());  // in the new language
     if (language != old) track(TelemetryEventName::languageChanged);
 }
 
@@ -376,7 +538,7 @@ void AppState::record(const LinkCleaningResult& result) {
 
     lastResult_ = result;
     lastCleanedAt_ = now;
-    lastError_.reset();
+    lastError_ = storeFailureMessage();  // a store that cannot write is still worth telling
     totalCleaned_ += 1;
     totalTrackersRemoved_ += removed;
     // The stored count is the base, so the first cleaning of a new day counts 1.
@@ -386,12 +548,18 @@ void AppState::record(const LinkCleaningResult& result) {
     defaults_.setString(todayKeyKey, dayKey(now, clock_.timeZone()));
     defaults_.setInteger(cleanedTodayKey, cleanedToday_);
 
-    historyEntries_.prepend(CleanHistoryEntry::fromResult(result, now));
-    if (historyEntries_.size() > historyLimit) historyEntries_.resize(historyLimit);
-    saveHistory();
-
-    lastOriginalClipboardValue_ = fromEngineText(result.originalText);
-    lastCleanedClipboardValue_ = fromEngineText(result.cleanedText);
+    CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, now);
+    // The entry's texts are the clipboard's, shared rather than converted again.
+    lastOriginalClipboardValue_ = entry.originalText;
+    lastCleanedClipboardValue_ = entry.cleanedText;
+    historyPieces_.prepend(entryPiece(entry));
+    historyEntries_.prepend(std::move(entry));
+    if (historyEntries_.size() > historyLimit) {
+        historyEntries_.resize(historyLimit);
+        historyPieces_.resize(historyLimit);
+    }
+    // While the stored history is still being read, it is saved once it is in.
+    if (!historyReader_) saveHistory();
 
     // Observers see the whole cleaning in place, whichever signal they follow.
     emit lastResultChanged();
@@ -411,12 +579,12 @@ void AppState::record(const LinkCleaningResult& result) {
 
 void AppState::copyCleanedLink(const CleanHistoryEntry& entry) {
     clipboard_.writeOwnText(entry.cleanedText);
-    setLastError(std::nullopt);
+    clearLastError();
 }
 
 void AppState::restoreOriginalLink(const CleanHistoryEntry& entry) {
     clipboard_.writeOwnText(entry.originalText);
-    setLastError(std::nullopt);
+    clearLastError();
 }
 
 void AppState::addIgnoredHostFromLastResult() {
@@ -438,7 +606,9 @@ void AppState::addIgnoredHostFromLastResult() {
 }
 
 void AppState::clearHistory() {
+    historyReader_.reset();  // what is still being read is cleared as well
     historyEntries_.clear();
+    historyPieces_.clear();
     defaults_.removeObject(historyEntriesKey);
     emit historyEntriesChanged();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -12,16 +13,17 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "LocalizedStrings.h"
+#include "Platform/PreferencesStore.h"
 
 namespace orvane {
 
-class PreferencesStore;
 class Clock;
 class Clipboard;
 class LoginItems;
@@ -65,6 +67,8 @@ struct CleanHistoryEntry {
 // The stored history: a compact UTF-8 JSON array, newest first, every "/"
 // written as "\/", ids in upper case, dates as seconds since 2001-01-01 UTC.
 QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries);
+// One object of that array.
+QByteArray encodeHistoryEntry(const CleanHistoryEntry& entry);
 // All or nothing: nothing when any part of the document does not decode.
 std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data);
 
@@ -91,6 +95,10 @@ class AppState : public QObject {
 
 public:
     static constexpr int historyLimit = 30;
+    // A stored history from this size on is read on another thread: until it
+    // is in, historyEntries holds only the cleanings recorded since the start,
+    // and historyEntriesChanged announces the whole list.
+    static constexpr qsizetype historyReadInBackgroundFrom = 1 << 20;
 
     // Loads every stored value; loading stores nothing and runs no write
     // effects. `telemetry` may be null: then no event is tracked. The clock
@@ -101,6 +109,7 @@ public:
     // a first start and of the `system` setting.
     AppState(PreferencesStore& store, Clock& clock, Clipboard& clipboard, LoginItems& loginItems,
              TelemetryService* telemetry, const QLocale& systemLocale, QObject* parent = nullptr);
+    ~AppState() override;
 
     AppTab activeAppTab() const { return activeAppTab_; }
     bool autoCleanEnabled() const { return autoCleanEnabled_; }
@@ -117,6 +126,8 @@ public:
     std::optional<QDateTime> lastCleanedAt() const { return lastCleanedAt_; }
     std::optional<QString> lastError() const { return lastError_; }
     const QList<CleanHistoryEntry>& historyEntries() const { return historyEntries_; }
+    // Whether a large stored history is still being read (see historyReadInBackgroundFrom).
+    bool isReadingStoredHistory() const { return historyReader_ != nullptr; }
 
     void setActiveAppTab(AppTab tab);
     // Each write of a setting stores it, even when unchanged, then runs its effect.
@@ -144,6 +155,12 @@ public:
     void addIgnoredHostFromLastResult();
     // Empties the history and removes it from the store.
     void clearHistory();
+
+    // The preferences store cannot write into `folder` (nothing: it writes
+    // again); the model hears it from its store. While it cannot, lastError
+    // says so, and a cleaning or another action that clears the message
+    // leaves this one.
+    void setStoreWriteFailure(std::optional<QString> folder);
 
     // The texts of the last recorded cleaning, for the clipboard monitor.
     std::optional<QString> lastOriginalClipboardValue() const { return lastOriginalClipboardValue_; }
@@ -173,10 +190,23 @@ private:
     // The count of the day of `now`: the stored one when "todayKey" is that day, else 0 after
     // storing the day's key and 0.
     qint64 rolledOverDayCount(const QDateTime& now);
+    // The entries of a stored history and, where they were stored one piece
+    // each, those pieces.
+    struct StoredHistory {
+        QList<CleanHistoryEntry> entries;
+        DataPieces pieces;
+    };
     void saveHistory();
     void readHistory();
+    static StoredHistory decodeStoredHistory(const DataPieces& stored);
+    // Appends the stored entries after those in the list.
+    void applyStoredHistory(const StoredHistory& history);
+    void historyLoaded(const StoredHistory& history);
     void applyLaunchAtLogin();
     void setLastError(std::optional<QString> message);
+    // None, or the store's failure while it goes on.
+    void clearLastError();
+    std::optional<QString> storeFailureMessage() const;
     void track(TelemetryEventName event);
 
     PreferencesStore& defaults_;
@@ -201,6 +231,11 @@ private:
     std::optional<QDateTime> lastCleanedAt_;
     std::optional<QString> lastError_;
     QList<CleanHistoryEntry> historyEntries_;
+    // The stored form of each entry of historyEntries_, in the same order.
+    DataPieces historyPieces_;
+    // Set while a large stored history is being read.
+    std::unique_ptr<QFutureWatcher<StoredHistory>> historyReader_;
+    std::optional<QString> storeFailureFolder_;
 
     std::optional<QString> lastOriginalClipboardValue_;
     std::optional<QString> lastCleanedClipboardValue_;

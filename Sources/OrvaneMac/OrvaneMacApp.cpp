@@ -141,6 +141,10 @@ void SingleInstance::accept() {
 
 AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
     services_->toastPresenter.setAppIcon(AppAssets::image(AppAssets::appIconName));
+    // However the event loop ends, the newest state is on the disk before the
+    // process goes on to end; the store's destructor waits once more for
+    // anything written during tear-down.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { services_->store.flush(); });
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -59,8 +59,9 @@ public:
     // A second launch asked this instance to show itself.
     void applicationShouldHandleReopen();
     // Any quit request: records "app_quit", has the telemetry queue uploaded
-    // 0.2 s later, and ends the event loop soon after. Everything stored is
-    // already on the disk; events that do not go out stay queued.
+    // 0.2 s later, and ends the event loop soon after. The store writes what
+    // is still pending before the process ends; events that do not go out
+    // stay queued.
     void applicationShouldTerminate();
 
     static constexpr Seconds flushDelay{0.2};

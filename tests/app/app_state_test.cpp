@@ -6,7 +6,14 @@
 #include "Platform/Scheduler.h"
 #include "TelemetryService.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -520,6 +527,42 @@ TEST_F(AppStateTest, HistoryActionsPutTheEntrysTextBackAsTheApplicationsOwnWrite
     EXPECT_EQ(telemetry.queuedEvents().size(), eventsBefore);
 }
 
+TEST_F(AppStateTest, AStoreThatCannotWriteIsShownUntilItWritesAgainWhateverElseHappens) {
+    const auto state = makeState();
+    const QString folder = QDir::homePath() + "/.config/Orvane/Orvane";
+    const QString english = "Orvane cannot save its settings in ~/.config/Orvane/Orvane.";
+    const QString german = "Orvane kann seine Einstellungen nicht in ~/.config/Orvane/Orvane speichern.";
+
+    state->setStoreWriteFailure(folder);
+    EXPECT_EQ(state->lastError(), english);
+    // A cleaning, a history action and a start-at-login success clear other messages, not this one.
+    state->record(numberedCleaning(1));
+    EXPECT_EQ(state->lastError(), english);
+    state->copyCleanedLink(state->historyEntries().first());
+    EXPECT_EQ(state->lastError(), english);
+    loginItems.installed = true;
+    state->setLaunchAtLoginEnabled(true);
+    EXPECT_EQ(state->lastError(), english);
+    state->setLanguage(AppLanguage::german);
+    EXPECT_EQ(state->lastError(), german);
+
+    // A message of its own takes the footer; the store's comes back after it.
+    loginItems.succeeds = false;
+    state->setLaunchAtLoginEnabled(false);
+    ASSERT_NE(state->lastError(), german);
+    state->setStoreWriteFailure(std::nullopt);
+    EXPECT_TRUE(state->lastError()) << "written again, the other message stays";
+    state->setStoreWriteFailure(folder);
+    loginItems.succeeds = true;
+    state->setLaunchAtLoginEnabled(false);
+    EXPECT_EQ(state->lastError(), german);
+
+    state->setStoreWriteFailure(std::nullopt);
+    EXPECT_FALSE(state->lastError());
+    state->record(numberedCleaning(2));
+    EXPECT_FALSE(state->lastError());
+}
+
 TEST_F(AppStateTest, AddIgnoredHostDoesNothingBeforeTheFirstCleaning) {
     const auto state = makeState();
     state->addIgnoredHostFromLastResult();
@@ -600,7 +643,7 @@ TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
         state.record(cleaning("Zitat: \"https://b.example/ü?fbclid=3\"", "Zitat: \"https://b.example/ü\"",
                               {{"fbclid", "3"}}));
         history = state.historyEntries();
-        EXPECT_TRUE(store.lastWriteSucceeded());
+        EXPECT_TRUE(store.flush());
     }
     ASSERT_TRUE(QFile::exists(path));
 
@@ -623,11 +666,206 @@ TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
 
     // A start after midnight in Berlin begins a new day, on disk as well.
     state.clearHistory();
+    ASSERT_TRUE(store.flush());
     scheduler.advance(Seconds(2 * 3600));
     JsonFilePreferencesStore nextDay(path);
     AppState later(nextDay, scheduler, clipboard, loginItems, nullptr, englishUs);
     EXPECT_EQ(later.cleanedToday(), 0);
     EXPECT_TRUE(later.historyEntries().isEmpty());
+    ASSERT_TRUE(nextDay.flush());
     EXPECT_EQ(JsonFilePreferencesStore(path).stringValue("todayKey"), QStringLiteral("2026-03-15"));
     EXPECT_EQ(later.totalCleaned(), 2);
+}
+
+// Through the real store: what it reports reaches the footer.
+TEST(AppStateFileStoreTest, AFolderThatCannotBeWrittenIsShownAndClearedWhenWritingWorksAgain) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.filePath("config/Orvane");
+    tests::writeFile(home.filePath("config"), "a file where the folder belongs");
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(9, 0), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    JsonFilePreferencesStore store(folder + "/preferences.json");
+    AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+
+    state.record(numberedCleaning(1));
+    EXPECT_FALSE(store.flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.lastError(), "Orvane cannot save its settings in " + folder + ".");
+    EXPECT_EQ(state.totalCleaned(), 1) << "counted in memory all the same";
+
+    ASSERT_TRUE(QFile::remove(home.filePath("config")));
+    state.record(numberedCleaning(2));
+    EXPECT_TRUE(store.flush());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.lastError());
+    EXPECT_EQ(JsonFilePreferencesStore(folder + "/preferences.json").integerValue("totalCleaned"), 2);
+}
+
+// One malformed value in a hand-edited file costs that value only.
+TEST(AppStateFileStoreTest, AMalformedValueCostsOnlyThatSetting) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("preferences.json");
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(9, 0), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    QList<CleanHistoryEntry> history;
+    {
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        state.setAppTheme(OrvaneTheme::ocean);
+        state.setAskBeforeCleaningEnabled(true);
+        state.record(numberedCleaning(1));
+        history = state.historyEntries();
+    }
+    QJsonObject document = QJsonDocument::fromJson(tests::readFile(path)).object();
+    document.insert("launchAtLoginEnabled", "yes please");
+    document.insert("autoCleanEnabled", QJsonObject{{"bool", "no"}});
+    document.insert("unknownKey", QJsonObject{{"weird", QJsonArray{1, 2}}});
+    tests::writeFile(path, QJsonDocument(document).toJson());
+
+    JsonFilePreferencesStore store(path);
+    AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+    EXPECT_FALSE(state.launchAtLoginEnabled());
+    EXPECT_TRUE(state.autoCleanEnabled());
+    EXPECT_EQ(state.appTheme(), OrvaneTheme::ocean);
+    EXPECT_TRUE(state.askBeforeCleaningEnabled());
+    EXPECT_EQ(state.totalCleaned(), 1);
+    EXPECT_EQ(state.historyEntries(), history);
+}
+
+// Entries of a large history are written once: a later cleaning writes its
+// own entry and a small document, not the history again.
+TEST(AppStateFileStoreTest, ACleaningWritesItsEntryNotTheWholeHistory) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("preferences.json");
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(9, 0), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    const std::string prose(100 * 1024, 'p');
+    const auto largeCleaning = [&](int n) {
+        const std::string text = prose + " https://example.com/" + std::to_string(n) + "?utm_source=x";
+        return cleaning(text, prose + " https://example.com/" + std::to_string(n), {{"utm_source", "x"}});
+    };
+
+    JsonFilePreferencesStore store(path);
+    {
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        for (int n = 0; n < AppState::historyLimit; ++n) state.record(largeCleaning(n));
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(store.dataValue("historyEntries"), encodeHistory(state.historyEntries()));
+
+        const auto before = store.writeCounts();
+        state.record(numberedCleaning(1));
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(store.writeCounts().pieceFiles, before.pieceFiles);
+        EXPECT_LT(store.writeCounts().bytes - before.bytes, 16u * 1024) << "a small document";
+
+        state.record(largeCleaning(99));
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(store.writeCounts().pieceFiles, before.pieceFiles + 1);
+        EXPECT_LT(store.writeCounts().bytes - before.bytes, 3u * 100 * 1024) << "the new entry and two documents";
+    }
+
+    // A new start takes the stored pieces as the entries' encoded forms.
+    JsonFilePreferencesStore reopened(path);
+    AppState state(reopened, scheduler, clipboard, loginItems, nullptr, englishUs);
+    QSignalSpy loaded(&state, &AppState::historyEntriesChanged);
+    ASSERT_TRUE(state.isReadingStoredHistory());
+    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_EQ(state.historyEntries().size(), AppState::historyLimit);
+    const auto before = reopened.writeCounts();
+    state.record(numberedCleaning(2));
+    ASSERT_TRUE(reopened.flush());
+    EXPECT_EQ(reopened.writeCounts().pieceFiles, before.pieceFiles);
+    EXPECT_EQ(reopened.dataValue("historyEntries"), encodeHistory(state.historyEntries()));
+}
+
+// However the stored bytes are cut into pieces, the history reads as the whole
+// text would: all or nothing.
+TEST(AppStateFileStoreTest, StoredPiecesReadAsTheirJoinedText) {
+    QTemporaryDir folder;
+    VirtualScheduler scheduler;
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    const CleanHistoryEntry a = CleanHistoryEntry::fromResult(numberedCleaning(1), scheduler.now());
+    const CleanHistoryEntry b = CleanHistoryEntry::fromResult(numberedCleaning(2), scheduler.now());
+    const QByteArray ea = encodeHistoryEntry(a), eb = encodeHistoryEntry(b);
+    const auto piece = [](const QByteArray& bytes) { return std::make_shared<const DataPiece>(bytes); };
+    struct Case {
+        const char* name;
+        DataPieces pieces;
+        QList<CleanHistoryEntry> expected;
+    };
+    const Case cases[] = {
+        {"one piece per entry", {piece("["), piece(ea), piece(","), piece(eb), piece("]")}, {a, b}},
+        {"two entries in one piece", {piece("["), piece(ea + "," + eb), piece("]")}, {a, b}},
+        {"cut anywhere", {piece("[" + ea.left(5)), piece(ea.mid(5) + ","), piece(eb + "]")}, {a, b}},
+        {"one bad entry", {piece("["), piece(ea), piece(","), piece(R"({"id":1})"), piece("]")}, {}},
+        {"an entry cut in two", {piece("["), piece(ea.left(5)), piece(","), piece(ea.mid(5)), piece("]")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonFilePreferencesStore store(folder.filePath(QString::fromUtf8(c.name)));
+        store.setDataPieces("historyEntries", c.pieces);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        EXPECT_EQ(state.historyEntries(), c.expected);
+    }
+}
+
+// A large stored history is read in the background; the application works meanwhile.
+TEST(AppStateFileStoreTest, ALargeHistoryIsReadWhileTheModelWorks) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("preferences.json");
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(9, 0), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    const std::string large(AppState::historyReadInBackgroundFrom, 'l');
+    QList<CleanHistoryEntry> stored;
+    {
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        state.record(cleaning(large + "?utm_source=x", large, {{"utm_source", "x"}}));
+        state.record(numberedCleaning(1));
+        stored = state.historyEntries();
+    }
+
+    {
+        // A cleaning before the history is in comes first, and both are saved.
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        EXPECT_TRUE(state.isReadingStoredHistory());
+        EXPECT_TRUE(state.historyEntries().isEmpty());
+        QSignalSpy loaded(&state, &AppState::historyEntriesChanged);
+        state.record(numberedCleaning(2));
+        EXPECT_EQ(state.historyEntries().size(), 1);
+        ASSERT_TRUE(loaded.wait(10000));
+        EXPECT_FALSE(state.isReadingStoredHistory());
+        ASSERT_EQ(state.historyEntries().size(), 3);
+        EXPECT_EQ(state.historyEntries().mid(1), stored);
+        state.restoreOriginalLink(state.historyEntries()[2]);
+        EXPECT_EQ(clipboard.plainText(), QString::fromStdString(large + "?utm_source=x"));
+        stored = state.historyEntries();
+    }
+    {
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        QSignalSpy loaded(&state, &AppState::historyEntriesChanged);
+        ASSERT_TRUE(loaded.wait(10000));
+        EXPECT_EQ(state.historyEntries(), stored);
+
+        // Cleared before it is in: it stays cleared.
+        JsonFilePreferencesStore again(folder.filePath("other.json"));
+        again.setData("historyEntries", encodeHistory(stored));
+        AppState cleared(again, scheduler, clipboard, loginItems, nullptr, englishUs);
+        ASSERT_TRUE(cleared.isReadingStoredHistory());
+        cleared.clearHistory();
+        QSignalSpy changed(&cleared, &AppState::historyEntriesChanged);
+        QThreadPool::globalInstance()->waitForDone();  // the reading is over
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_TRUE(cleared.historyEntries().isEmpty());
+        EXPECT_FALSE(again.object("historyEntries"));
+    }
 }

@@ -1,12 +1,19 @@
-// The preferences store on disk: types across restarts, unreadable files kept
-// aside, leftovers of interrupted writes, a writer killed at random moments,
-// and a full disk.
+// The preferences store on disk: types across restarts, the writer thread
+// (coalescing, batches, flush), values read one by one, large pieces in files
+// of their own, unreadable files kept aside, leftovers of interrupted writes,
+// a writer killed at random moments, and a folder that cannot be written.
 #include "PreferencesStore.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +24,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <csignal>
 #include <sys/mount.h>
@@ -99,15 +107,14 @@ TEST_F(PreferencesFileTest, EveryTypeSurvivesARestartExactly) {
         {"looks like a tag", QStringLiteral("{\"int\": \"1\"}")},
         {"empty bytes", QByteArray()},
         {"every byte", everyByte},
+        {"large bytes", everyByte.repeated(400)},  // in a file of its own
         {"", QStringLiteral("empty key")},
         {"key/with.dots and spaces", true},
     };
     {
         JsonFilePreferencesStore store(path);
-        for (const auto& [key, value] : cases) {
-            store.setObject(key, value);
-            ASSERT_TRUE(store.lastWriteSucceeded()) << qPrintable(key);
-        }
+        for (const auto& [key, value] : cases) store.setObject(key, value);
+        // No flush: the store writes what is pending when it goes.
     }
     JsonFilePreferencesStore reopened(path);
     EXPECT_TRUE(reopened.quarantinedPath().isEmpty());
@@ -123,6 +130,7 @@ TEST_F(PreferencesFileTest, IntegersAreStoredAsDecimalText) {
     JsonFilePreferencesStore store(path);
     store.setInteger("count", std::numeric_limits<std::int64_t>::max());
     store.setBool("flag", true);
+    ASSERT_TRUE(store.flush());
     const QByteArray document = readFile(path);
     EXPECT_TRUE(document.contains("\"int\": \"9223372036854775807\"")) << document.constData();
     EXPECT_TRUE(document.contains("\"bool\": true")) << document.constData();
@@ -167,9 +175,8 @@ TEST_F(PreferencesFileTest, RemovalAndChangeOfTypeSurviveARestart) {
         store.setString("launches", "three");  // replaces the integer
         store.setBool("gone", true);
         store.removeObject("gone");
-        EXPECT_TRUE(store.lastWriteSucceeded());
         store.removeObject("never there");
-        EXPECT_TRUE(store.lastWriteSucceeded());
+        EXPECT_TRUE(store.flush());
         EXPECT_FALSE(store.object("gone").has_value());
     }
     JsonFilePreferencesStore reopened(path);
@@ -187,28 +194,39 @@ TEST_F(PreferencesFileTest, FileIsPrivateFromTheStartAndFoldersAreCreated) {
         JsonFilePreferencesStore store(path);
         EXPECT_FALSE(QFileInfo::exists(directory)) << "a store that only reads creates nothing";
         store.setBool("flag", true);
-        EXPECT_TRUE(store.lastWriteSucceeded());
+        store.setData("large", QByteArray(JsonFilePreferencesStore::pieceFileSize, 'x'));
+        EXPECT_TRUE(store.flush());
     }
     ::umask(previousMask);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(modeOf(directory), 0700u);
     EXPECT_EQ(modeOf(temp.path() + "/config"), 0700u);
+    const QString pieces = path + ".data";
+    EXPECT_EQ(modeOf(pieces), 0700u);
+    ASSERT_EQ(filesIn(pieces).size(), 1);
+    EXPECT_EQ(modeOf(pieces + "/" + filesIn(pieces).first()), 0600u);
 
     // A file opened up by hand becomes private again with the next write.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     JsonFilePreferencesStore store(path);
     store.setBool("flag", false);
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(filesIn(directory), QStringList{"preferences.json"});
 }
 
 TEST_F(PreferencesFileTest, FolderRemovedWhileRunningIsCreatedAgain) {
     JsonFilePreferencesStore store(path);
+    const QByteArray large(64 * 1024, 'L');
     store.setInteger("n", 1);
+    store.setData("large", large);
+    ASSERT_TRUE(store.flush());
     ASSERT_TRUE(QDir(temp.path() + "/config").removeRecursively());
-    store.setInteger("n", 2);
-    EXPECT_TRUE(store.lastWriteSucceeded());
-    EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("n"), 2);
+    store.setInteger("n", 2);  // the large piece is gone with the folder and is written again
+    EXPECT_TRUE(store.flush());
+    JsonFilePreferencesStore reopened(path);
+    EXPECT_EQ(reopened.integerValue("n"), 2);
+    EXPECT_EQ(reopened.dataValue("large"), large);
 }
 
 TEST_F(PreferencesFileTest, BatchedWritesReachTheDiskTogetherWhenTheBatchEnds) {
@@ -222,12 +240,39 @@ TEST_F(PreferencesFileTest, BatchedWritesReachTheDiskTogetherWhenTheBatchEnds) {
             store.setString("b", "two");
         }
         EXPECT_EQ(store.integerValue("a"), 1);  // visible to this process at once
-        EXPECT_FALSE(JsonFilePreferencesStore(path).object("a"));  // not yet on the disk
+        ASSERT_TRUE(store.flush());
+        EXPECT_FALSE(JsonFilePreferencesStore(path).object("a"));  // not yet on its way to the disk
     }
+    ASSERT_TRUE(store.flush());
     JsonFilePreferencesStore reread(path);
     EXPECT_EQ(reread.integerValue("a"), 1);
     EXPECT_EQ(reread.stringValue("b"), QString("two"));
-    EXPECT_TRUE(store.lastWriteSucceeded());
+}
+
+// ---- the writer ------------------------------------------------------------
+
+TEST_F(PreferencesFileTest, WritesLandInMemoryAtOnceAndOnlyTheNewestStateIsWritten) {
+    JsonFilePreferencesStore store(path);
+    store.setInteger("n", 0);
+    ASSERT_TRUE(store.flush());
+    const auto before = store.writeCounts();
+
+    store.pauseWriting();  // as if the disk were slow
+    for (std::int64_t n = 1; n <= 1000; ++n) {
+        store.setInteger("n", n);
+        store.setString("name", QString::number(n));
+        EXPECT_EQ(store.integerValue("n"), n);
+    }
+    EXPECT_TRUE(store.hasPendingWrites());
+    EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("n"), 0) << "nothing reached the disk yet";
+
+    store.resumeWriting();
+    ASSERT_TRUE(store.flush());
+    EXPECT_FALSE(store.hasPendingWrites());
+    EXPECT_EQ(store.writeCounts().documents - before.documents, 1u) << "2000 changes, one write";
+    JsonFilePreferencesStore reopened(path);
+    EXPECT_EQ(reopened.integerValue("n"), 1000);
+    EXPECT_EQ(reopened.stringValue("name"), QStringLiteral("1000"));
 }
 
 TEST(PreferencesLocation, FollowsXdgConfigHome) {
@@ -244,7 +289,7 @@ TEST(PreferencesLocation, FollowsXdgConfigHome) {
 
 // ---- unreadable documents --------------------------------------------------
 
-TEST_F(PreferencesFileTest, UnreadableDocumentIsKeptAsideAndTheStoreStartsEmpty) {
+TEST_F(PreferencesFileTest, DocumentThatIsNotAnObjectIsKeptAsideAndTheStoreStartsEmpty) {
     const QByteArray valid = JsonFilePreferencesStore::encode({{"a", true}, {"b", QStringLiteral("text")}});
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"not JSON", "{this is not json"},
@@ -254,23 +299,12 @@ TEST_F(PreferencesFileTest, UnreadableDocumentIsKeptAsideAndTheStoreStartsEmpty)
         {"binary", QByteArray("\xff\xfe\x00\x01garbage", 11)},
         {"array", "[1, 2, 3]"},
         {"bare string", "\"preferences\""},
-        {"untagged value", "{\"a\": true}"},
-        {"unknown tag", "{\"a\": {\"colour\": \"red\"}}"},
-        {"two tags", "{\"a\": {\"bool\": true, \"int\": \"1\"}}"},
-        {"no tag", "{\"a\": {}}"},
-        {"bool of wrong type", "{\"a\": {\"bool\": 1}}"},
-        {"int not a number", "{\"a\": {\"int\": \"12x\"}}"},
-        {"int too large", "{\"a\": {\"int\": \"9223372036854775808\"}}"},
-        {"int with fraction", "{\"a\": {\"int\": 1.5}}"},
-        {"double as text", "{\"a\": {\"double\": \"1.5\"}}"},
-        {"string of wrong type", "{\"a\": {\"string\": 5}}"},
-        {"bytes not base64", "{\"a\": {\"bytes\": \"!!!\"}}"},
-        {"one bad entry among good ones", "{\"a\": {\"bool\": true}, \"b\": {\"int\": null}}"},
     };
     for (const auto& [name, document] : cases) {
         SCOPED_TRACE(name);
         QDir(directory).removeRecursively();
         writeFile(path, document);
+        writeFile(path + ".data/" + QString(64, QLatin1Char('a')), "a piece of it");
 
         JsonFilePreferencesStore store(path);
         EXPECT_FALSE(store.object("a").has_value());
@@ -279,11 +313,12 @@ TEST_F(PreferencesFileTest, UnreadableDocumentIsKeptAsideAndTheStoreStartsEmpty)
         EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("preferences.json.corrupt-")) << qPrintable(aside);
         EXPECT_EQ(QFileInfo(aside).absolutePath(), directory);
         EXPECT_EQ(readFile(aside), document);
+        EXPECT_EQ(readFile(aside + ".data/" + QString(64, QLatin1Char('a'))), "a piece of it") << "its pieces go along";
         EXPECT_FALSE(QFileInfo::exists(path));
 
         // The next write starts a fresh document and leaves the old one alone.
         store.setInteger("fresh", 1);
-        EXPECT_TRUE(store.lastWriteSucceeded());
+        EXPECT_TRUE(store.flush());
         JsonFilePreferencesStore reopened(path);
         EXPECT_TRUE(reopened.quarantinedPath().isEmpty());
         EXPECT_EQ(reopened.integerValue("fresh"), 1);
@@ -318,10 +353,316 @@ TEST_F(PreferencesFileTest, SomethingThatCannotBeReadIsNeverReplaced) {
     writeFile(path + "/keep", "mine");
     JsonFilePreferencesStore store(path);
     store.setBool("flag", true);
+    EXPECT_FALSE(store.flush());
     EXPECT_FALSE(store.lastWriteSucceeded());
     EXPECT_TRUE(store.boolValue("flag")) << "the value stays in memory";
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(readFile(path + "/keep"), "mine");
+}
+
+// ---- values read one by one ------------------------------------------------
+
+// Good values of every type; the malformed ones are put beside them.
+const char* const goodEntries = R"(
+    "autoCleanEnabled": {"bool": false},
+    "totalCleaned": {"int": "9223372036854775807"},
+    "ratio": {"double": 0.30000000000000004},
+    "appTheme": {"string": "ocean"},
+    "telemetryInstallID": {"string": "7B0E2F6C-0000-4000-8000-000000000001"},
+    "historyEntries": {"bytes": "W10="})";
+
+void expectGoodEntries(const JsonFilePreferencesStore& store) {
+    EXPECT_EQ(store.valueOf<bool>("autoCleanEnabled"), false);
+    EXPECT_EQ(store.integerValue("totalCleaned"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(store.doubleValue("ratio"), 0.1 + 0.2);
+    EXPECT_EQ(store.stringValue("appTheme"), QStringLiteral("ocean"));
+    EXPECT_EQ(store.stringValue("telemetryInstallID"), QStringLiteral("7B0E2F6C-0000-4000-8000-000000000001"));
+    EXPECT_EQ(store.dataValue("historyEntries"), QByteArray("[]"));
+}
+
+QJsonObject documentObject(const QString& path) { return QJsonDocument::fromJson(readFile(path)).object(); }
+
+TEST_F(PreferencesFileTest, AValueThatCannotBeReadIsAbsentAloneAndKeptUntilReplaced) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Boolean tag holding a string", R"({"bool": "no"})"},
+        {"unknown tag", R"({"colour": "red"})"},
+        {"a shape of a later version", R"({"weird": [1, 2]})"},
+        {"integer with a fraction", R"({"int": 1.5})"},
+        {"integer beyond 64 bits", R"({"int": "18446744073709551616"})"},
+        {"integer that is not a number", R"({"int": "12x"})"},
+        {"integer that is null", R"({"int": null})"},
+        {"double written as text", R"({"double": "1.5"})"},
+        {"string tag holding a number", R"({"string": 5})"},
+        {"bytes that are not base64", R"({"bytes": "!!!"})"},
+        {"bytes of the wrong type", R"({"bytes": 5})"},
+        {"two tags", R"({"bool": true, "int": "1"})"},
+        {"no tag", R"({})"},
+        {"null", "null"},
+        {"an array", "[1, 2]"},
+        {"a piece named like a path", R"({"bytes": [{"file": "../../../etc/passwd", "size": 3}]})"},
+        {"a piece that is not there",
+         R"({"bytes": ["AA==", {"file": "0000000000000000000000000000000000000000000000000000000000000000", "size": 20000}]})"},
+    };
+    for (const auto& [name, bad] : cases) {
+        SCOPED_TRACE(name);
+        QDir(directory).removeRecursively();
+        const QByteArray document = QByteArray("{") + goodEntries + ",\n    \"launchAtLoginEnabled\": " + bad + "\n}\n";
+        writeFile(path, document);
+        const QJsonValue badValue = documentObject(path).value("launchAtLoginEnabled");
+
+        JsonFilePreferencesStore store(path);
+        EXPECT_TRUE(store.quarantinedPath().isEmpty());
+        EXPECT_FALSE(store.object("launchAtLoginEnabled").has_value());
+        expectGoodEntries(store);
+
+        // Other writes keep it as it was, and need no copy.
+        store.setInteger("totalCleaned", 1);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(documentObject(path).value("launchAtLoginEnabled"), badValue);
+        EXPECT_TRUE(store.keptAsidePath().isEmpty());
+
+        // Replacing it keeps the document as it was read, byte for byte.
+        store.setBool("launchAtLoginEnabled", true);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(documentObject(path).value("launchAtLoginEnabled"), QJsonValue(QJsonObject{{"bool", true}}));
+        const QString aside = store.keptAsidePath();
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("preferences.json.corrupt-")) << qPrintable(aside);
+        EXPECT_EQ(readFile(aside), document);
+
+        JsonFilePreferencesStore reopened(path);
+        EXPECT_TRUE(reopened.boolValue("launchAtLoginEnabled"));
+        EXPECT_EQ(reopened.integerValue("totalCleaned"), 1);
+        EXPECT_EQ(readFile(aside), document) << "kept once, never written over";
+    }
+}
+
+TEST_F(PreferencesFileTest, PlainValuesOfAHandEditAreReadInTheirNaturalType) {
+    writeFile(path, QByteArray("{") + goodEntries + R"(,
+        "launchAtLoginEnabled": "yes please",
+        "askBeforeCleaningEnabled": true,
+        "cleanedToday": "x",
+        "count": 12,
+        "negative": -3,
+        "integral double": 3.0,
+        "beyond double precision": 9007199254740993,
+        "fraction": 1.5,
+        "beyond 64 bits": 18446744073709551616
+    })");
+    {
+        JsonFilePreferencesStore store(path);
+        expectGoodEntries(store);
+        EXPECT_EQ(store.stringValue("launchAtLoginEnabled"), QStringLiteral("yes please"));
+        EXPECT_EQ(store.valueOf<bool>("askBeforeCleaningEnabled"), true);
+        EXPECT_EQ(store.stringValue("cleanedToday"), QStringLiteral("x"));
+        EXPECT_EQ(store.valueOf<std::int64_t>("count"), 12);
+        EXPECT_EQ(store.valueOf<std::int64_t>("negative"), -3);
+        EXPECT_EQ(store.valueOf<std::int64_t>("integral double"), 3);
+        EXPECT_EQ(store.valueOf<std::int64_t>("beyond double precision"), 9007199254740993);
+        EXPECT_EQ(store.valueOf<double>("fraction"), 1.5);
+        EXPECT_EQ(store.valueOf<double>("beyond 64 bits"), 18446744073709551616.0);
+        store.setBool("other", true);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(store.keptAsidePath().isEmpty()) << "nothing was lost";
+    }
+    // Written back in the tagged form, with the same values.
+    EXPECT_EQ(documentObject(path).value("count"), QJsonValue(QJsonObject{{"int", "12"}}));
+    EXPECT_EQ(JsonFilePreferencesStore(path).stringValue("launchAtLoginEnabled"), QStringLiteral("yes please"));
+}
+
+TEST_F(PreferencesFileTest, RemovingAValueThatCannotBeReadRemovesItAfterKeepingTheDocument) {
+    const QByteArray document = R"({"kept": {"int": "1"}, "future": {"weird": [1, 2]}})";
+    writeFile(path, document);
+    JsonFilePreferencesStore store(path);
+    store.removeObject("future");
+    ASSERT_TRUE(store.flush());
+    EXPECT_FALSE(documentObject(path).contains("future"));
+    EXPECT_EQ(readFile(store.keptAsidePath()), document);
+    EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("kept"), 1);
+}
+
+// ---- large pieces ----------------------------------------------------------
+
+QByteArray largeBytes(char fill, int extra = 0) {
+    return QByteArray(JsonFilePreferencesStore::pieceFileSize + extra, fill);
+}
+
+std::shared_ptr<const DataPiece> piece(const QByteArray& bytes) { return std::make_shared<const DataPiece>(bytes); }
+
+QSet<QString> setOf(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+
+QString nameOf(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
+}
+
+TEST_F(PreferencesFileTest, LargePiecesAreWrittenOnceAndRemovedWhenNothingNeedsThem) {
+    const QByteArray a = largeBytes('a'), b = largeBytes('b', 1), c = largeBytes('c', 2);
+    const QString pieces = path + ".data";
+    JsonFilePreferencesStore store(path);
+    store.setDataPieces("history", {piece("["), piece(a), piece(","), piece(b), piece("]")});
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCounts().pieceFiles, 2u);
+    EXPECT_EQ(setOf(filesIn(pieces)), (QSet<QString>{nameOf(a), nameOf(b)}));
+    EXPECT_EQ(readFile(pieces + "/" + nameOf(a)), a);
+    EXPECT_LT(readFile(path).size(), 1024) << "the document holds names, not pieces";
+
+    // A setting changes: only the small document is written.
+    const auto before = store.writeCounts();
+    store.setBool("flag", true);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCounts().pieceFiles, before.pieceFiles);
+    EXPECT_LT(store.writeCounts().bytes - before.bytes, 1024u);
+
+    // A new piece in front: only that one is written, whatever object holds the others.
+    store.setDataPieces("history", {piece("["), piece(c), piece(","), piece(a), piece(","), piece(b), piece("]")});
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCounts().pieceFiles, before.pieceFiles + 1);
+    {
+        JsonFilePreferencesStore reopened(path);
+        EXPECT_EQ(reopened.dataValue("history"), "[" + c + "," + a + "," + b + "]");
+        const std::optional<DataPieces> read = reopened.dataPieces("history");
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), 7);  // as they were stored
+        EXPECT_EQ(read->at(1)->bytes(), c);
+        EXPECT_EQ(read->at(2)->bytes(), ",");
+    }
+
+    // Pieces nothing refers to any more go once the new document is in place.
+    store.setDataPieces("history", {piece(c)});
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(filesIn(pieces), QStringList{nameOf(c)});
+    store.removeObject("history");
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(filesIn(pieces).isEmpty());
+}
+
+TEST_F(PreferencesFileTest, PiecesNothingRefersToAreRemovedAtLoadAndOtherFilesStay) {
+    const QByteArray a = largeBytes('a');
+    {
+        JsonFilePreferencesStore store(path);
+        store.setData("blob", a);
+    }
+    const QString pieces = path + ".data";
+    writeFile(pieces + "/" + nameOf("stray"), "stray");
+    writeFile(pieces + "/" + nameOf(a) + ".tmp-Ab12Cd", "half");
+    writeFile(pieces + "/notes.txt", "mine");
+
+    JsonFilePreferencesStore store(path);
+    EXPECT_EQ(store.dataValue("blob"), a);
+    EXPECT_EQ(setOf(filesIn(pieces)), (QSet<QString>{nameOf(a), "notes.txt"}));
+}
+
+TEST_F(PreferencesFileTest, AMissingOrDamagedPieceMakesOnlyItsValueAbsent) {
+    const QByteArray a = largeBytes('a'), b = largeBytes('b');
+    const QString pieceOfA = path + ".data/" + nameOf(a);
+    const std::vector<std::pair<const char*, std::function<void()>>> damages = {
+        {"missing", [&] { QFile::remove(pieceOfA); }},
+        {"cut short", [&] { writeFile(pieceOfA, a.left(100)); }},
+        {"other bytes of the same size", [&] { writeFile(pieceOfA, largeBytes('z')); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        QDir(directory).removeRecursively();
+        {
+            JsonFilePreferencesStore store(path);
+            store.setDataPieces("damaged", {piece("x"), piece(a)});
+            store.setData("whole", b);
+            store.setInteger("n", 3);
+        }
+        damage();
+        const QByteArray document = readFile(path);
+
+        JsonFilePreferencesStore store(path);
+        EXPECT_FALSE(store.object("damaged").has_value());
+        EXPECT_EQ(store.dataValue("whole"), b);
+        EXPECT_EQ(store.integerValue("n"), 3);
+        EXPECT_NE(readFile(pieceOfA), largeBytes('z')) << "a piece that is not what its name says is not kept";
+
+        // Stored again, it is written again; the document as read is kept first.
+        store.setDataPieces("damaged", {piece("x"), piece(a)});
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(readFile(store.keptAsidePath()), document);
+        EXPECT_EQ(JsonFilePreferencesStore(path).dataValue("damaged"), "x" + a);
+    }
+}
+
+TEST_F(PreferencesFileTest, TheDocumentKeptAsideKeepsItsPieces) {
+    const QByteArray a = largeBytes('a'), b = largeBytes('b');
+    {
+        JsonFilePreferencesStore store(path);
+        store.setData("history", a);
+    }
+    QJsonObject object = documentObject(path);
+    object.insert("future", QJsonObject{{"weird", QJsonArray{1, 2}}});
+    writeFile(path, QJsonDocument(object).toJson());
+    const QByteArray document = readFile(path);
+
+    JsonFilePreferencesStore store(path);
+    store.setData("history", b);  // a is no longer needed here ...
+    ASSERT_TRUE(store.flush());
+    store.setBool("future", true);  // ... but by the copy made now
+    ASSERT_TRUE(store.flush());
+    const QString aside = store.keptAsidePath();
+    EXPECT_EQ(readFile(aside), document);
+    EXPECT_EQ(filesIn(aside + ".data"), QStringList{nameOf(a)});
+    EXPECT_EQ(readFile(aside + ".data/" + nameOf(a)), a);
+    EXPECT_EQ(filesIn(path + ".data"), QStringList{nameOf(b)});
+}
+
+// ---- failures reported -----------------------------------------------------
+
+// The messages of one test, from any thread.
+class CapturedMessages {
+public:
+    CapturedMessages() {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(current->mutex_);
+            current->messages_.append({type, text});
+        });
+    }
+    ~CapturedMessages() {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    int count(QtMsgType type, const QString& part) const {
+        std::lock_guard lock(mutex_);
+        return int(std::count_if(messages_.begin(), messages_.end(),
+                                 [&](const auto& m) { return m.first == type && m.second.contains(part); }));
+    }
+
+private:
+    static inline CapturedMessages* current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QList<std::pair<QtMsgType, QString>> messages_;
+};
+
+TEST_F(PreferencesFileTest, AFolderThatCannotBeMadeIsReportedOncePerSpellOfFailures) {
+    // The config folder's place is taken by a file.
+    writeFile(temp.path() + "/config", "not a folder");
+    CapturedMessages messages;
+    JsonFilePreferencesStore store(path);
+    EXPECT_EQ(store.folder(), directory);
+    std::vector<bool> reports;
+    store.setWriteFailureHandler([&](bool failing) { reports.push_back(failing); });
+
+    for (int n = 1; n <= 3; ++n) {
+        store.setInteger("n", n);
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(store.integerValue("n"), n);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_EQ(messages.count(QtWarningMsg, "cannot be written to " + directory), 1);
+
+    ASSERT_TRUE(QFile::remove(temp.path() + "/config"));
+    store.setInteger("n", 4);
+    EXPECT_TRUE(store.flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(messages.count(QtInfoMsg, "written to " + directory + " again"), 1);
+    EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("n"), 4);
 }
 
 // ---- interrupted writes ----------------------------------------------------
@@ -343,7 +684,7 @@ TEST_F(PreferencesFileTest, LeftoversOfInterruptedWritesDoNotGetInTheWay) {
     EXPECT_TRUE(store.quarantinedPath().isEmpty());
     EXPECT_EQ(store.integerValue("n"), 1);
     store.setInteger("n", 2);
-    EXPECT_TRUE(store.lastWriteSucceeded());
+    EXPECT_TRUE(store.flush());
     EXPECT_EQ(JsonFilePreferencesStore(path).integerValue("n"), 2);
 
     // Only the store's own leftovers are cleared; other files are not its business.
@@ -351,23 +692,37 @@ TEST_F(PreferencesFileTest, LeftoversOfInterruptedWritesDoNotGetInTheWay) {
     EXPECT_EQ(readFile(directory + "/preferences.json.tmp"), junk);
 }
 
-// The child writes without end, each value twice as a pair: first a string
-// that names its number, then the number. Whenever it is killed, the file must
-// hold a pair that belongs together.
+// The child writes without end, each state a batch of three values that
+// belong together: a string naming its number, a byte value with a large
+// piece (a file of its own) that names it too, and the number. Whenever it is
+// killed, the files must hold one whole state.
 QString payload(std::int64_t n) { return QStringLiteral("%1;").arg(n).repeated(int(1 + n % 700)); }
+
+QByteArray largePiece(std::int64_t n) {
+    return QByteArray::number(n).repeated(int(JsonFilePreferencesStore::pieceFileSize / 4 + n % 50));
+}
+
+DataPieces piecesOf(std::int64_t n) {
+    return {std::make_shared<const DataPiece>(QByteArray("head ")),
+            std::make_shared<const DataPiece>(largePiece(n))};
+}
 
 [[noreturn]] void writeForever(const QString& path) {
     JsonFilePreferencesStore store(path);
     std::int64_t n = store.integerValue("n");
     for (;;) {
         ++n;
-        store.setString("s", payload(n));
-        store.setInteger("n", n);
+        {
+            PreferencesStore::Batch batch(store);
+            store.setString("s", payload(n));
+            store.setDataPieces("blob", piecesOf(n));
+            store.setInteger("n", n);
+        }
         if (!store.lastWriteSucceeded()) ::_exit(3);
     }
 }
 
-TEST_F(PreferencesFileTest, WriterKilledAtRandomMomentsLeavesACompleteDocument) {
+TEST_F(PreferencesFileTest, WriterKilledAtRandomMomentsLeavesOneWholeState) {
     const int runs = 60;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -388,39 +743,39 @@ TEST_F(PreferencesFileTest, WriterKilledAtRandomMomentsLeavesACompleteDocument) 
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-        for (const QString& name : filesIn(directory))
-            if (name.startsWith("preferences.json.tmp-")) { ++killedMidWrite; break; }
+        for (const QString& name : filesIn(directory) + filesIn(path + ".data"))
+            if (name.contains(".tmp-")) { ++killedMidWrite; break; }
 
         JsonFilePreferencesStore reader(path);
         ASSERT_TRUE(reader.quarantinedPath().isEmpty()) << "run " << run;
         const std::int64_t n = reader.integerValue("n");
-        const auto s = reader.stringValue("s");
-        if (n == 0 && !s) continue;  // killed before its first write ever finished
-        ASSERT_TRUE(s.has_value()) << "run " << run;
-        EXPECT_TRUE(*s == payload(n) || *s == payload(n + 1)) << "run " << run << ": n " << n;
-        // Every write that returned is on disk, so the count never goes back.
+        if (n == 0 && !reader.object("s")) continue;  // killed before its first write ever finished
+        EXPECT_EQ(reader.stringValue("s"), payload(n)) << "run " << run;
+        EXPECT_EQ(reader.dataValue("blob"), "head " + largePiece(n)) << "run " << run;
+        // Each child starts from what is on the disk, so the count never goes back.
         EXPECT_GE(n, previous) << "run " << run;
         previous = n;
         ++statesChecked;
     }
     EXPECT_EQ(filesIn(directory), QStringList{"preferences.json"});
+    EXPECT_EQ(filesIn(path + ".data").size(), 1) << "only the piece of the state on the disk stays";
     EXPECT_GT(statesChecked, runs / 2) << "the writer hardly ever got to write";
     std::cout << "[ figures  ] " << runs << " kills, " << statesChecked << " states checked, " << killedMidWrite
-              << " kills left a half-written temporary file, " << previous << " values written in all\n";
+              << " kills left a half-written temporary file, the last state was number " << previous << "\n";
 }
 
-// ---- full disk -------------------------------------------------------------
+// ---- full disk, read-only disk ---------------------------------------------
 
-// A small file system of its own, filled up to leave the given free space.
-class PreferencesFullDiskTest : public ::testing::TestWithParam<int> {
+// A small file system of its own, to fill up or to make read-only.
+class PreferencesOwnDiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
         mountPoint = temp.path() + "/disk";
         ASSERT_TRUE(QDir().mkpath(mountPoint));
         if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k,mode=0700") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs to fill up (" << std::strerror(errno)
-                         << "); the full-disk tests need root";
+            GTEST_SKIP() << "cannot mount a tmpfs (" << std::strerror(errno)
+                         << "); the full-disk and read-only tests need root";
         mounted = true;
     }
     void TearDown() override {
@@ -441,10 +796,47 @@ protected:
         ASSERT_EQ(freeBytes(), free);
     }
 
+    bool remount(unsigned long flags) {
+        return ::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | flags,
+                       "size=256k,mode=0700") == 0;
+    }
+
     QTemporaryDir temp;
     QString mountPoint;
     bool mounted = false;
 };
+
+class PreferencesFullDiskTest : public PreferencesOwnDiskTest, public ::testing::WithParamInterface<int> {};
+
+TEST_F(PreferencesOwnDiskTest, ReadOnlyDiskKeepsTheFileReportsOnceAndRecovers) {
+    const QString path = mountPoint + "/Orvane/preferences.json";
+    JsonFilePreferencesStore store(path);
+    std::vector<bool> reports;
+    store.setWriteFailureHandler([&](bool failing) { reports.push_back(failing); });
+    store.setString("name", "before");
+    ASSERT_TRUE(store.flush());
+    const QByteArray before = readFile(path);
+
+    ASSERT_TRUE(remount(MS_RDONLY)) << std::strerror(errno);
+    store.setString("name", "after");
+    store.setData("large", QByteArray(32 * 1024, 'l'));
+    EXPECT_FALSE(store.flush());
+    store.setInteger("n", 1);
+    EXPECT_FALSE(store.flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(store.stringValue("name"), QStringLiteral("after"));
+
+    ASSERT_TRUE(remount(0)) << std::strerror(errno);
+    store.setInteger("n", 2);
+    EXPECT_TRUE(store.flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    JsonFilePreferencesStore reopened(path);
+    EXPECT_EQ(reopened.stringValue("name"), QStringLiteral("after"));
+    EXPECT_EQ(reopened.dataValue("large"), QByteArray(32 * 1024, 'l'));
+}
 
 TEST_P(PreferencesFullDiskTest, FailedWriteKeepsThePreviousFileAndSaysSo) {
     const int freeKiB = GetParam();
@@ -452,18 +844,25 @@ TEST_P(PreferencesFullDiskTest, FailedWriteKeepsThePreviousFileAndSaysSo) {
     JsonFilePreferencesStore store(path);
     store.setString("name", "before");
     store.setInteger("count", 7);
-    ASSERT_TRUE(store.lastWriteSucceeded());
+    ASSERT_TRUE(store.flush());
     const QByteArray before = readFile(path);
     fillLeaving(std::int64_t(freeKiB) * 1024);
 
     const QString large(64 * 1024, QLatin1Char('x'));
     store.setString("history", large);
-    const bool largeWriteFailed = !store.lastWriteSucceeded();
+    const bool largeWriteFailed = !store.flush();
     const bool fileUnchanged = readFile(path) == before;
     EXPECT_TRUE(largeWriteFailed);
     EXPECT_TRUE(fileUnchanged);
     EXPECT_EQ(store.stringValue("history"), large) << "the value stays in memory";
     EXPECT_EQ(filesIn(mountPoint + "/Orvane"), QStringList{"preferences.json"}) << "no half-written file left";
+
+    // A large piece that does not fit either: no piece file is left behind.
+    store.setData("pieces", QByteArray(48 * 1024, 'p'));
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(filesIn(path + ".data").isEmpty());
+    store.removeObject("pieces");
     {
         JsonFilePreferencesStore reopened(path);
         EXPECT_TRUE(reopened.quarantinedPath().isEmpty());
@@ -474,7 +873,7 @@ TEST_P(PreferencesFullDiskTest, FailedWriteKeepsThePreviousFileAndSaysSo) {
 
     // Without the large value the document fits again, unless no space is left at all.
     store.removeObject("history");
-    const bool smallWriteSucceeded = store.lastWriteSucceeded();
+    const bool smallWriteSucceeded = store.flush();
     EXPECT_EQ(smallWriteSucceeded, freeKiB > 0);
     if (!smallWriteSucceeded) {
         EXPECT_EQ(readFile(path), before);
@@ -483,7 +882,7 @@ TEST_P(PreferencesFullDiskTest, FailedWriteKeepsThePreviousFileAndSaysSo) {
     // Once there is room, the next write goes through.
     ASSERT_TRUE(QFile::remove(mountPoint + "/filler"));
     store.setString("history", large);
-    EXPECT_TRUE(store.lastWriteSucceeded());
+    EXPECT_TRUE(store.flush());
     EXPECT_EQ(JsonFilePreferencesStore(path).stringValue("history"), large);
 
     std::cout << "[ figures  ] " << freeKiB << " KiB free: 64 KiB write "

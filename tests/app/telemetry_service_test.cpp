@@ -343,6 +343,7 @@ TEST_F(TelemetryServiceTest, AQueueLeftAtQuitIsSentByTheNextRun) {
 
     appState.reset();
     service.reset();
+    ASSERT_TRUE(secondRunStore.flush());
     EXPECT_TRUE(storedQueue(JsonFilePreferencesStore(path)).isEmpty());
 }
 

@@ -1,23 +1,69 @@
 #include "PreferencesStore.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QObject>
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane {
+
+// ---- pieces ----------------------------------------------------------------
+
+DataPiece::DataPiece(QByteArray bytes) {
+    std::call_once(made_, [&] { bytes_ = std::move(bytes); });
+}
+
+DataPiece::DataPiece(std::function<QByteArray()> make) : make_(std::move(make)) {}
+
+DataPiece::DataPiece(QByteArray bytes, QByteArray contentName) : DataPiece(std::move(bytes)) {
+    std::call_once(named_, [&] { contentName_ = std::move(contentName); });
+}
+
+const QByteArray& DataPiece::bytes() const {
+    std::call_once(made_, [this] {
+        bytes_ = make_();
+        make_ = nullptr;  // what it held is no longer needed
+    });
+    return bytes_;
+}
+
+const QByteArray& DataPiece::contentName() const {
+    std::call_once(named_, [this] {
+        contentName_ = QCryptographicHash::hash(bytes(), QCryptographicHash::Blake2b_256).toHex();
+    });
+    return contentName_;
+}
+
+QByteArray joinedBytes(const DataPieces& pieces) {
+    if (pieces.size() == 1) return pieces.first()->bytes();
+    qsizetype size = 0;
+    for (const auto& piece : pieces) size += piece->bytes().size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const auto& piece : pieces) bytes.append(piece->bytes());
+    return bytes;
+}
 
 // ---- typed readers ---------------------------------------------------------
 
@@ -31,6 +77,16 @@ std::optional<QByteArray> PreferencesStore::dataValue(const QString& key) const 
     return valueOf<QByteArray>(key);
 }
 
+void PreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces) {
+    setData(key, joinedBytes(pieces));
+}
+
+std::optional<DataPieces> PreferencesStore::dataPieces(const QString& key) const {
+    const std::optional<QByteArray> bytes = dataValue(key);
+    if (!bytes) return std::nullopt;
+    return DataPieces{std::make_shared<const DataPiece>(*bytes)};
+}
+
 // ---- in memory -------------------------------------------------------------
 
 std::optional<PreferenceValue> MemoryPreferencesStore::object(const QString& key) const {
@@ -42,11 +98,13 @@ std::optional<PreferenceValue> MemoryPreferencesStore::object(const QString& key
 void MemoryPreferencesStore::setObject(const QString& key, const PreferenceValue& value) { values_[key] = value; }
 void MemoryPreferencesStore::removeObject(const QString& key) { values_.erase(key); }
 
-// ---- JSON file -------------------------------------------------------------
+// ---- JSON file: values -----------------------------------------------------
 
 namespace {
 
 const QString kTemporarySuffix = QStringLiteral(".tmp-");
+const QString kAsideSuffix = QStringLiteral(".corrupt-");
+const QString kPiecesSuffix = QStringLiteral(".data");
 
 QJsonValue encodeDouble(double value) {
     // JSON numbers hold neither NaN, the infinities nor the sign of zero.
@@ -66,6 +124,14 @@ std::optional<double> decodeDouble(const QJsonValue& value) {
     return std::nullopt;
 }
 
+// A JSON number that Qt read as a 64-bit integer, exactly.
+std::optional<std::int64_t> exactInteger(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const qint64 number = value.toInteger(0);
+    if (number != value.toInteger(1)) return std::nullopt;  // each default came back: not an integer
+    return number;
+}
+
 std::optional<std::int64_t> decodeInteger(const QJsonValue& value) {
     if (value.isString()) {
         bool ok = false;
@@ -73,37 +139,172 @@ std::optional<std::int64_t> decodeInteger(const QJsonValue& value) {
         if (ok) return number;
         return std::nullopt;
     }
-    // A hand-edited file may hold a plain number; take it while it is exact.
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::fabs(number) <= 9007199254740992.0)
-            return static_cast<std::int64_t>(number);
+    // A hand-edited file may hold a plain number.
+    return exactInteger(value);
+}
+
+std::optional<QByteArray> decodeBase64(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    auto decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
+}
+
+QJsonObject tagged(const char* tag, const QJsonValue& value) { return QJsonObject{{QLatin1String(tag), value}}; }
+
+// Every value but bytes, in its tagged form.
+template <typename T>
+QJsonObject encodeScalar(const T& v) {
+    if constexpr (std::is_same_v<T, bool>) return tagged("bool", v);
+    else if constexpr (std::is_same_v<T, std::int64_t>) return tagged("int", QString::number(v));
+    else if constexpr (std::is_same_v<T, double>) return tagged("double", encodeDouble(v));
+    else return tagged("string", v);
+}
+
+// A piece file's name: 64 lower-case hexadecimal digits, never a path.
+bool isPieceName(QStringView name) {
+    if (name.size() != 64) return false;
+    for (QChar c : name)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// The piece files a stored value refers to, wherever in it they appear, so
+// that a value this version cannot read keeps its files as well.
+void collectPieceNames(const QJsonValue& value, std::set<QByteArray>& names) {
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) collectPieceNames(element, names);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue file = object.value(QStringLiteral("file"));
+        if (file.isString() && isPieceName(file.toString())) names.insert(file.toString().toLatin1());
+        for (auto it = object.begin(); it != object.end(); ++it) collectPieceNames(it.value(), names);
+    }
+}
+
+// Reads the piece files of a document, each once, checking size and content.
+class PieceReader {
+public:
+    explicit PieceReader(QString folder) : folder_(std::move(folder)) {}
+
+    std::shared_ptr<const DataPiece> read(const QJsonValue& reference) {
+        const QJsonObject object = reference.toObject();
+        const QString name = object.value(QStringLiteral("file")).toString();
+        const std::optional<std::int64_t> size = exactInteger(object.value(QStringLiteral("size")));
+        if (object.size() != 2 || !isPieceName(name) || !size) return nullptr;
+        const QByteArray key = name.toLatin1();
+        if (const auto it = read_.find(key); it != read_.end())
+            return it->second && it->second->bytes().size() == *size ? it->second : nullptr;
+
+        std::shared_ptr<const DataPiece> piece;
+        QFile file(folder_ + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFile::NoError) {
+                file.close();
+                if (QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() == key) {
+                    piece = std::make_shared<const DataPiece>(std::move(bytes), key);
+                } else {
+                    // Not what was written under this name; a later write must not take it for that.
+                    qWarning("Preferences piece %s is damaged and was removed", qPrintable(file.fileName()));
+                    file.remove();
+                }
+            }
+        }
+        read_[key] = piece;
+        return piece && piece->bytes().size() == *size ? piece : nullptr;
+    }
+
+    // The pieces that were read and found whole.
+    std::set<QByteArray> names() const {
+        std::set<QByteArray> names;
+        for (const auto& [name, piece] : read_)
+            if (piece) names.insert(name);
+        return names;
+    }
+
+private:
+    QString folder_;
+    std::map<QByteArray, std::shared_ptr<const DataPiece>> read_;
+};
+
+std::optional<DataPieces> decodeBytes(const QJsonValue& value, PieceReader& reader) {
+    if (value.isString()) {
+        auto bytes = decodeBase64(value);
+        if (!bytes) return std::nullopt;
+        return DataPieces{std::make_shared<const DataPiece>(std::move(*bytes))};
+    }
+    if (!value.isArray()) return std::nullopt;
+    DataPieces pieces;
+    for (const QJsonValue& part : value.toArray()) {
+        if (part.isString()) {
+            auto bytes = decodeBase64(part);
+            if (!bytes) return std::nullopt;
+            pieces.append(std::make_shared<const DataPiece>(std::move(*bytes)));
+        } else if (auto piece = reader.read(part)) {
+            pieces.append(std::move(piece));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return pieces;
+}
+
+// The value of one document entry, or nothing when it cannot be read.
+std::optional<std::variant<bool, std::int64_t, double, QString, DataPieces>> decodeEntry(
+    const QJsonValue& entry, PieceReader& reader) {
+    switch (entry.type()) {
+    case QJsonValue::Bool: return entry.toBool();
+    case QJsonValue::String: return entry.toString();
+    case QJsonValue::Double:
+        if (const auto integer = exactInteger(entry)) return *integer;
+        return entry.toDouble();
+    case QJsonValue::Object: break;
+    default: return std::nullopt;  // null, an array
+    }
+    const QJsonObject object = entry.toObject();
+    if (object.size() != 1) return std::nullopt;
+    const QString tag = object.begin().key();
+    const QJsonValue value = object.begin().value();
+    if (tag == QLatin1String("bool")) {
+        if (value.isBool()) return value.toBool();
+    } else if (tag == QLatin1String("int")) {
+        if (auto number = decodeInteger(value)) return *number;
+    } else if (tag == QLatin1String("double")) {
+        if (auto number = decodeDouble(value)) return *number;
+    } else if (tag == QLatin1String("string")) {
+        if (value.isString()) return value.toString();
+    } else if (tag == QLatin1String("bytes")) {
+        if (auto pieces = decodeBytes(value, reader)) return std::move(*pieces);
     }
     return std::nullopt;
 }
 
-std::optional<PreferenceValue> decodeEntry(const QJsonValue& entry) {
-    if (!entry.isObject()) return std::nullopt;
-    const QJsonObject tagged = entry.toObject();
-    if (tagged.size() != 1) return std::nullopt;
-    const QString tag = tagged.begin().key();
-    const QJsonValue value = tagged.begin().value();
-    if (tag == QLatin1String("bool")) {
-        if (value.isBool()) return PreferenceValue(value.toBool());
-    } else if (tag == QLatin1String("int")) {
-        if (auto number = decodeInteger(value)) return PreferenceValue(*number);
-    } else if (tag == QLatin1String("double")) {
-        if (auto number = decodeDouble(value)) return PreferenceValue(*number);
-    } else if (tag == QLatin1String("string")) {
-        if (value.isString()) return PreferenceValue(value.toString());
-    } else if (tag == QLatin1String("bytes")) {
-        if (value.isString()) {
-            auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-            if (decoded) return PreferenceValue(*decoded);
-        }
+}  // namespace
+
+QByteArray JsonFilePreferencesStore::encode(const std::map<QString, PreferenceValue>& values) {
+    QJsonObject document;
+    for (const auto& [key, value] : values) {
+        document.insert(key, std::visit(
+                                 [](const auto& v) -> QJsonObject {
+                                     using T = std::decay_t<decltype(v)>;
+                                     if constexpr (std::is_same_v<T, QByteArray>)
+                                         return tagged("bytes", QString::fromLatin1(v.toBase64()));
+                                     else return encodeScalar(v);
+                                 },
+                                 value));
     }
-    return std::nullopt;
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+// ---- JSON file: disk -------------------------------------------------------
+
+namespace {
+
+QString errorText(const char* what, const QString& path) {
+    return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -139,50 +340,384 @@ bool makeDirectories(const QString& directory) {
     return ::mkdir(QFile::encodeName(directory).constData(), 0700) == 0 || errno == EEXIST;
 }
 
+// Writes `bytes` to a new file named `temporaryPrefix` plus six random
+// characters, mode 0600, and syncs it; the file's name, or nothing.
+std::optional<QByteArray> writeTemporary(const QString& temporaryPrefix, const QByteArray& bytes, QString& error) {
+    QByteArray name = QFile::encodeName(temporaryPrefix) + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created with mode 0600
+    if (fd < 0) {
+        error = errorText("cannot create", temporaryPrefix);
+        return std::nullopt;
+    }
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!written) error = errorText("cannot write", QFile::decodeName(name));
+    if (::close(fd) != 0 && written) {
+        error = errorText("cannot write", QFile::decodeName(name));
+        written = false;
+    }
+    if (!written) {
+        ::unlink(name.constData());
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Puts `bytes` in place of `path` at once: either the old file or the new one is there.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
+    const auto temporary = writeTemporary(path + kTemporarySuffix, bytes, error);
+    if (!temporary) return false;
+    if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
+        error = errorText("cannot replace", path);
+        ::unlink(temporary->constData());
+        return false;
+    }
+    return true;
+}
+
+// A name beside the document that no file has yet, for a document kept aside.
+QString freeAsideName(const QString& path) {
+    const QString base = path + kAsideSuffix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1;; ++attempt) {
+        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + kPiecesSuffix)) return candidate;
+    }
+}
+
 }  // namespace
 
-QByteArray JsonFilePreferencesStore::encode(const std::map<QString, PreferenceValue>& values) {
-    QJsonObject document;
-    for (const auto& [key, value] : values) {
-        QJsonObject tagged;
-        std::visit(
-            [&tagged](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, bool>) tagged.insert(QStringLiteral("bool"), v);
-                else if constexpr (std::is_same_v<T, std::int64_t>) tagged.insert(QStringLiteral("int"), QString::number(v));
-                else if constexpr (std::is_same_v<T, double>) tagged.insert(QStringLiteral("double"), encodeDouble(v));
-                else if constexpr (std::is_same_v<T, QString>) tagged.insert(QStringLiteral("string"), v);
-                else tagged.insert(QStringLiteral("bytes"), QString::fromLatin1(v.toBase64()));
-            },
-            value);
-        document.insert(key, tagged);
-    }
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
-}
+// ---- JSON file: the writer -------------------------------------------------
 
-std::optional<std::map<QString, PreferenceValue>> JsonFilePreferencesStore::decode(const QByteArray& document) {
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isObject()) return std::nullopt;
-    std::map<QString, PreferenceValue> values;
-    const QJsonObject object = parsed.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        auto value = decodeEntry(it.value());
-        if (!value) return std::nullopt;
-        values.emplace(it.key(), std::move(*value));
+struct JsonFilePreferencesStore::Snapshot {
+    // The document as read, to be copied aside before a state that drops one
+    // of its unreadable values is written.
+    struct KeepAside {
+        QString path;
+        QByteArray document;
+    };
+
+    std::map<QString, StoredValue> values;
+    std::map<QString, QJsonValue> unreadable;
+    std::optional<KeepAside> keepAside;
+    std::uint64_t generation = 0;
+};
+
+class JsonFilePreferencesStore::Writer {
+public:
+    // `verified`: piece files known to hold their content; `referenced`: those
+    // the document on the disk refers to; `pinned`: those the document as read
+    // refers to, kept until that document is copied aside.
+    Writer(QString path, bool fileIsProtected, std::set<QByteArray> verified, std::set<QByteArray> referenced,
+           std::set<QByteArray> pinned, QObject* mainThread)
+        : path_(std::move(path)),
+          folder_(QFileInfo(path_).absolutePath()),
+          pieces_(path_ + kPiecesSuffix),
+          fileIsProtected_(fileIsProtected),
+          verified_(std::move(verified)),
+          referencedOnDisk_(std::move(referenced)),
+          pinned_(std::move(pinned)),
+          mainThread_(mainThread) {}
+
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
     }
-    return values;
-}
+
+    void post(Snapshot snapshot) {
+        {
+            std::lock_guard lock(mutex_);
+            // A copy still to be kept aside goes with the state that replaces this one.
+            if (next_ && next_->keepAside && !snapshot.keepAside) snapshot.keepAside = std::move(next_->keepAside);
+            snapshot.generation = ++posted_;
+            next_ = std::move(snapshot);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    bool flush() {
+        std::unique_lock lock(mutex_);
+        paused_ = false;
+        wake_.notify_one();
+        done_.wait(lock, [this] { return finished_ >= posted_; });
+        return lastSucceeded_;
+    }
+
+    bool pending() const {
+        std::lock_guard lock(mutex_);
+        return finished_ < posted_;
+    }
+
+    bool lastSucceeded() const {
+        std::lock_guard lock(mutex_);
+        return lastSucceeded_;
+    }
+
+    QString keptAsidePath() const {
+        std::lock_guard lock(mutex_);
+        return keptAsidePath_;
+    }
+
+    WriteCounts counts() const {
+        std::lock_guard lock(mutex_);
+        return counts_;
+    }
+
+    void setPaused(bool paused) {
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = paused;
+        }
+        wake_.notify_one();
+    }
+
+    // Touched on the main thread only.
+    std::function<void(bool)> failureHandler;
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || (next_ && !paused_); });
+            if (!next_) return;  // stopped with nothing left to write
+            Snapshot snapshot = std::move(*next_);
+            next_.reset();
+            lock.unlock();
+
+            if (snapshot.keepAside) keepAside_ = std::move(snapshot.keepAside);
+            WriteCounts written;
+            QString error;
+            const bool succeeded = write(snapshot, written, error);
+            const std::uint64_t generation = snapshot.generation;
+            snapshot = {};  // let go of the values outside the lock
+
+            if (succeeded == failing_) {
+                failing_ = !succeeded;
+                // Once per spell of failures, and once when it ends.
+                if (failing_)
+                    qWarning("Preferences cannot be written to %s (%s); the values stay in memory and are "
+                             "written with the next change",
+                             qPrintable(folder_), qPrintable(error));
+                else qInfo("Preferences are written to %s again", qPrintable(folder_));
+                const bool failing = failing_;
+                QMetaObject::invokeMethod(
+                    mainThread_, [this, failing] { if (failureHandler) failureHandler(failing); },
+                    Qt::QueuedConnection);
+            }
+
+            lock.lock();
+            finished_ = generation;
+            lastSucceeded_ = succeeded;
+            counts_.documents += written.documents;
+            counts_.pieceFiles += written.pieceFiles;
+            counts_.bytes += written.bytes;
+            done_.notify_all();
+        }
+    }
+
+    bool write(const Snapshot& snapshot, WriteCounts& written, QString& error) {
+        if (fileIsProtected_) {
+            error = QStringLiteral("%1 is in the way and cannot be read").arg(path_);
+            return false;
+        }
+        if (!makeDirectories(folder_)) {
+            error = errorText("cannot create the folder", folder_);
+            return false;
+        }
+        if (keepAside_ && !writeKeptAside(error)) return false;
+
+        // The document; the large pieces it refers to are gathered on the way.
+        std::map<QByteArray, std::shared_ptr<const DataPiece>> files;
+        QJsonObject document;
+        for (const auto& [key, value] : snapshot.values) {
+            document.insert(key, std::visit(
+                                     [&files](const auto& v) -> QJsonObject {
+                                         using T = std::decay_t<decltype(v)>;
+                                         if constexpr (std::is_same_v<T, DataPieces>) return encodePieces(v, files);
+                                         else return encodeScalar(v);
+                                     },
+                                     value));
+        }
+        std::set<QByteArray> referenced;
+        for (const auto& [key, value] : snapshot.unreadable) {
+            document.insert(key, value);
+            collectPieceNames(value, referenced);
+        }
+        const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+
+        // The pieces first, so that the document never refers to a file that is not complete.
+        bool succeeded = writePieces(files, written, error);
+        if (succeeded) succeeded = replaceFile(path_, bytes, error);
+        if (succeeded) {
+            ++written.documents;
+            written.bytes += quint64(bytes.size());
+            for (const auto& [name, piece] : files) referenced.insert(name);
+            referencedOnDisk_ = std::move(referenced);
+            // The rename is done either way; only its durability is in question.
+            if (!syncDirectory(folder_)) qWarning("Preferences folder %s cannot be synced", qPrintable(folder_));
+        }
+        removeUnreferencedPieces();
+        return succeeded;
+    }
+
+    static QJsonObject encodePieces(const DataPieces& pieces,
+                                    std::map<QByteArray, std::shared_ptr<const DataPiece>>& files) {
+        const auto inPlace = [](const QByteArray& bytes) { return QJsonValue(QString::fromLatin1(bytes.toBase64())); };
+        // Without a large piece the value is one string, as a value set whole is.
+        const bool anyLarge = std::any_of(pieces.begin(), pieces.end(),
+                                          [](const auto& piece) { return piece->bytes().size() >= pieceFileSize; });
+        if (!anyLarge) return tagged("bytes", inPlace(joinedBytes(pieces)));
+        QJsonArray parts;
+        for (const auto& piece : pieces) {
+            if (piece->bytes().size() < pieceFileSize) {
+                parts.append(inPlace(piece->bytes()));
+                continue;
+            }
+            files.emplace(piece->contentName(), piece);
+            parts.append(QJsonObject{{QStringLiteral("file"), QString::fromLatin1(piece->contentName())},
+                                     {QStringLiteral("size"), piece->bytes().size()}});
+        }
+        return tagged("bytes", parts);
+    }
+
+    // Writes the pieces that are not on the disk yet. A file known to hold its
+    // content is trusted while it is there with its size, so an unchanged
+    // piece costs one look at the folder.
+    bool writePieces(const std::map<QByteArray, std::shared_ptr<const DataPiece>>& files, WriteCounts& written,
+                     QString& error) {
+        bool wroteAny = false;
+        for (const auto& [name, piece] : files) {
+            const QString file = pieces_ + QLatin1Char('/') + QString::fromLatin1(name);
+            if (verified_.count(name) && QFileInfo(file).size() == piece->bytes().size()) continue;
+            if (!makeDirectories(pieces_)) {
+                error = errorText("cannot create the folder", pieces_);
+                return false;
+            }
+            verified_.erase(name);
+            if (!replaceFile(file, piece->bytes(), error)) return false;
+            verified_.insert(name);
+            wroteAny = true;
+            ++written.pieceFiles;
+            written.bytes += quint64(piece->bytes().size());
+        }
+        if (wroteAny && !syncDirectory(pieces_)) {
+            error = errorText("cannot sync the folder", pieces_);
+            return false;
+        }
+        return true;
+    }
+
+    // Pieces this store wrote or read that no document on the disk needs; after
+    // a failed write, that includes those it had just written.
+    void removeUnreferencedPieces() {
+        for (auto it = verified_.begin(); it != verified_.end();) {
+            if (referencedOnDisk_.count(*it) || pinned_.count(*it)) {
+                ++it;
+                continue;
+            }
+            ::unlink(QFile::encodeName(pieces_ + QLatin1Char('/') + QString::fromLatin1(*it)).constData());
+            it = verified_.erase(it);
+        }
+    }
+
+    // The document as read, under a name no file has, with links to its pieces.
+    bool writeKeptAside(QString& error) {
+        const auto temporary = writeTemporary(path_ + kTemporarySuffix, keepAside_->document, error);
+        if (!temporary) return false;
+        // A hard link never replaces a file that appeared under that name meanwhile.
+        QString target = keepAside_->path;
+        for (int attempt = 2; ::link(temporary->constData(), QFile::encodeName(target).constData()) != 0; ++attempt) {
+            if (errno != EEXIST) {
+                error = errorText("cannot keep a copy as", target);
+                ::unlink(temporary->constData());
+                return false;
+            }
+            target = keepAside_->path + QLatin1Char('-') + QString::number(attempt);
+        }
+        ::unlink(temporary->constData());
+        if (!pinned_.empty()) {
+            const QString folder = target + kPiecesSuffix;
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+                error = errorText("cannot create the folder", folder);
+                return false;
+            }
+            for (const QByteArray& name : pinned_) {
+                const QString from = pieces_ + QLatin1Char('/') + QString::fromLatin1(name);
+                const QString to = folder + QLatin1Char('/') + QString::fromLatin1(name);
+                if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+                    errno != EEXIST && errno != ENOENT) {
+                    error = errorText("cannot keep a copy as", to);
+                    return false;
+                }
+            }
+            syncDirectory(folder);
+        }
+        syncDirectory(folder_);
+        qWarning("Preferences file %s as it was read is kept as %s", qPrintable(path_), qPrintable(target));
+        keepAside_.reset();
+        pinned_.clear();
+        std::lock_guard lock(mutex_);
+        keptAsidePath_ = target;
+        return true;
+    }
+
+    const QString path_;
+    const QString folder_;
+    const QString pieces_;
+    const bool fileIsProtected_;
+
+    // The writer thread's own.
+    std::set<QByteArray> verified_;
+    std::set<QByteArray> referencedOnDisk_;
+    std::set<QByteArray> pinned_;
+    std::optional<Snapshot::KeepAside> keepAside_;
+    bool failing_ = false;
+
+    QObject* const mainThread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::optional<Snapshot> next_;
+    std::uint64_t posted_ = 0;
+    std::uint64_t finished_ = 0;
+    bool lastSucceeded_ = true;
+    bool paused_ = false;
+    bool stop_ = false;
+    QString keptAsidePath_;
+    WriteCounts counts_;
+    std::thread thread_;
+};
+
+// ---- JSON file: the store --------------------------------------------------
 
 QString JsonFilePreferencesStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.json");
 }
 
-JsonFilePreferencesStore::JsonFilePreferencesStore(QString path) : path_(std::move(path)) { load(); }
+JsonFilePreferencesStore::JsonFilePreferencesStore(QString path)
+    : path_(std::move(path)), mainThreadContext_(std::make_unique<QObject>()) {
+    load();
+}
+
+JsonFilePreferencesStore::~JsonFilePreferencesStore() {
+    writer_->flush();
+    writer_.reset();  // before the context its reports go to
+}
+
+QString JsonFilePreferencesStore::folder() const { return QFileInfo(path_).absolutePath(); }
 
 void JsonFilePreferencesStore::load() {
     const QFileInfo info(path_);
     const QDir directory = info.absoluteDir();
+    const QString piecesFolder = this->piecesFolder();
+    std::set<QByteArray> verified, referenced, pinned;
+    const auto startWriter = [&] {
+        writer_ = std::make_unique<Writer>(path_, fileIsProtected_, verified, referenced, pinned,
+                                           mainThreadContext_.get());
+    };
 
     // Temporary files of writes that never finished (the program was killed).
     const QStringList leftovers =
@@ -190,54 +725,119 @@ void JsonFilePreferencesStore::load() {
                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : leftovers) QFile::remove(directory.filePath(name));
 
-    if (!info.exists()) return;
-    QFile file(path_);
     QByteArray document;
-    if (file.open(QIODevice::ReadOnly)) document = file.readAll();
-    if (!file.isOpen() || file.error() != QFile::NoError) {
-        // Present but unreadable (permissions, I/O error, a folder): leave it be.
-        qWarning("Preferences file %s cannot be read: %s", qPrintable(path_), qPrintable(file.errorString()));
-        fileIsProtected_ = true;
-        return;
-    }
-    file.close();
-
-    if (auto values = decode(document)) {
-        values_ = std::move(*values);
-        return;
+    if (info.exists()) {
+        QFile file(path_);
+        if (file.open(QIODevice::ReadOnly)) document = file.readAll();
+        if (!file.isOpen() || file.error() != QFile::NoError) {
+            // Present but unreadable (permissions, I/O error, a folder): leave it be.
+            qWarning("Preferences file %s cannot be read: %s", qPrintable(path_), qPrintable(file.errorString()));
+            fileIsProtected_ = true;
+            startWriter();
+            return;
+        }
     }
 
-    // Keep the unreadable document under a name that no earlier one has.
-    const QString base = path_ + QStringLiteral(".corrupt-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        if (QFileInfo::exists(candidate)) continue;
-        if (QFile::rename(path_, candidate)) quarantinedPath_ = candidate;
-        break;
+    if (info.exists()) {
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+        if (error.error != QJsonParseError::NoError || !parsed.isObject()) {
+            moveAside();
+            startWriter();
+            return;
+        }
+        PieceReader reader(piecesFolder);
+        const QJsonObject object = parsed.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (auto value = decodeEntry(it.value(), reader)) {
+                values_.emplace(it.key(), std::move(*value));
+            } else {
+                unreadable_.emplace(it.key(), it.value());
+                collectPieceNames(it.value(), referenced);
+            }
+        }
+        verified = reader.names();
+        referenced.insert(verified.begin(), verified.end());
+        if (!unreadable_.empty()) {
+            QStringList keys;
+            for (const auto& [key, value] : unreadable_) keys << key;
+            qWarning("Preferences file %s: %s cannot be read and stay%s as they are", qPrintable(path_),
+                     qPrintable(keys.join(QStringLiteral(", "))), keys.size() == 1 ? "s" : "");
+            documentAsRead_ = document;
+            pinned = referenced;
+        }
     }
-    if (quarantinedPath_.isEmpty()) {
+
+    // Pieces nothing refers to: left by a write that was cut short, or by a
+    // document that has been replaced since.
+    const QDir pieces(piecesFolder);
+    for (const QString& name : pieces.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool leftover = name.contains(kTemporarySuffix) && isPieceName(QStringView(name).left(64));
+        if (leftover || (isPieceName(name) && !referenced.count(name.toLatin1()))) QFile::remove(pieces.filePath(name));
+    }
+    startWriter();
+}
+
+void JsonFilePreferencesStore::moveAside() {
+    // Kept under a name that no earlier one has, its pieces beside it.
+    const QString candidate = freeAsideName(path_);
+    if (QFile::rename(path_, candidate)) {
+        quarantinedPath_ = candidate;
+        QFile::rename(piecesFolder(), candidate + kPiecesSuffix);
+        qWarning("Preferences file %s was unreadable; kept as %s", qPrintable(path_), qPrintable(quarantinedPath_));
+    } else {
         qWarning("Preferences file %s is unreadable and could not be moved aside", qPrintable(path_));
         fileIsProtected_ = true;
-    } else {
-        qWarning("Preferences file %s was unreadable; kept as %s", qPrintable(path_), qPrintable(quarantinedPath_));
     }
 }
 
 std::optional<PreferenceValue> JsonFilePreferencesStore::object(const QString& key) const {
     const auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
-    return it->second;
+    return std::visit(
+        [](const auto& v) -> PreferenceValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, DataPieces>) return joinedBytes(v);
+            else return v;
+        },
+        it->second);
+}
+
+std::optional<DataPieces> JsonFilePreferencesStore::dataPieces(const QString& key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end() || !std::holds_alternative<DataPieces>(it->second)) return std::nullopt;
+    return std::get<DataPieces>(it->second);
 }
 
 void JsonFilePreferencesStore::setObject(const QString& key, const PreferenceValue& value) {
-    values_[key] = value;
+    replacingKey(key);
+    values_[key] = std::visit(
+        [](const auto& v) -> StoredValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QByteArray>) return DataPieces{std::make_shared<const DataPiece>(v)};
+            else return v;
+        },
+        value);
+    changed();
+}
+
+void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces) {
+    replacingKey(key);
+    values_[key] = pieces;
     changed();
 }
 
 void JsonFilePreferencesStore::removeObject(const QString& key) {
-    if (values_.erase(key) == 0) return;
+    const bool wasUnreadable = unreadable_.count(key) > 0;
+    replacingKey(key);
+    if (values_.erase(key) == 0 && !wasUnreadable) return;
     changed();
+}
+
+void JsonFilePreferencesStore::replacingKey(const QString& key) {
+    if (unreadable_.erase(key) == 0 || keepAsideRequested_) return;
+    // What the user had there is about to go: the document as read is kept first.
+    keepAsideRequested_ = true;
 }
 
 void JsonFilePreferencesStore::changed() {
@@ -245,35 +845,34 @@ void JsonFilePreferencesStore::changed() {
         unsaved_ = true;
         return;
     }
-    lastWriteSucceeded_ = save();
+    post();
 }
 
 void JsonFilePreferencesStore::endBatch() {
     if (--batchDepth_ > 0 || !unsaved_) return;
     unsaved_ = false;
-    lastWriteSucceeded_ = save();
+    post();
 }
 
-// Writes the whole document to a new file beside the store, syncs it, and
-// renames it over the store: the store is always either the old document or
-// the new one, never a mixture, even when the program is killed midway.
-bool JsonFilePreferencesStore::save() {
-    if (fileIsProtected_) return false;
-    const QString directory = QFileInfo(path_).absolutePath();
-    if (!makeDirectories(directory)) return false;
-
-    const QByteArray document = encode(values_);
-    QByteArray temporaryName = QFile::encodeName(path_ + kTemporarySuffix) + "XXXXXX";
-    const int fd = ::mkostemp(temporaryName.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) return false;
-
-    bool written = writeAll(fd, document) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporaryName.constData(), QFile::encodeName(path_).constData()) != 0) {
-        ::unlink(temporaryName.constData());
-        return false;
+void JsonFilePreferencesStore::post() {
+    Snapshot snapshot{values_, unreadable_, std::nullopt, 0};
+    if (keepAsideRequested_ && !documentAsRead_.isNull()) {
+        snapshot.keepAside = Snapshot::KeepAside{freeAsideName(path_), std::move(documentAsRead_)};
+        documentAsRead_ = QByteArray();
     }
-    return syncDirectory(directory);
+    writer_->post(std::move(snapshot));
+}
+
+bool JsonFilePreferencesStore::flush() { return writer_->flush(); }
+bool JsonFilePreferencesStore::hasPendingWrites() const { return writer_->pending(); }
+bool JsonFilePreferencesStore::lastWriteSucceeded() const { return writer_->lastSucceeded(); }
+QString JsonFilePreferencesStore::keptAsidePath() const { return writer_->keptAsidePath(); }
+JsonFilePreferencesStore::WriteCounts JsonFilePreferencesStore::writeCounts() const { return writer_->counts(); }
+void JsonFilePreferencesStore::pauseWriting() { writer_->setPaused(true); }
+void JsonFilePreferencesStore::resumeWriting() { writer_->setPaused(false); }
+
+void JsonFilePreferencesStore::setWriteFailureHandler(std::function<void(bool failing)> handler) {
+    writer_->failureHandler = std::move(handler);
 }
 
 }  // namespace orvane

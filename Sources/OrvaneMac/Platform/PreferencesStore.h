@@ -4,16 +4,52 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
+
+class QObject;
 
 namespace orvane {
 
 using PreferenceValue = std::variant<bool, std::int64_t, double, QString, QByteArray>;
+
+// One piece of a byte value that is stored in pieces: its bytes, given at once
+// or made by a function when they are first needed. The function may run on a
+// store's writer thread, so it must use only what it holds by value. A piece
+// never changes; once made, its bytes are kept.
+class DataPiece {
+public:
+    explicit DataPiece(QByteArray bytes);
+    explicit DataPiece(std::function<QByteArray()> make);
+    // Bytes read back from a file already checked to hold the content of that name.
+    DataPiece(QByteArray bytes, QByteArray contentName);
+    DataPiece(const DataPiece&) = delete;
+    DataPiece& operator=(const DataPiece&) = delete;
+
+    // Safe from any thread; the first call makes the bytes.
+    const QByteArray& bytes() const;
+    // The BLAKE2b-256 digest of the bytes in lower-case hexadecimal, made once.
+    const QByteArray& contentName() const;
+
+private:
+    mutable std::once_flag made_;
+    mutable std::function<QByteArray()> make_;
+    mutable QByteArray bytes_;
+    mutable std::once_flag named_;
+    mutable QByteArray contentName_;
+};
+using DataPieces = QList<std::shared_ptr<const DataPiece>>;
+QByteArray joinedBytes(const DataPieces& pieces);
 
 class PreferencesStore {
 public:
@@ -23,6 +59,24 @@ public:
     virtual std::optional<PreferenceValue> object(const QString& key) const = 0;
     virtual void setObject(const QString& key, const PreferenceValue& value) = 0;
     virtual void removeObject(const QString& key) = 0;
+
+    // A byte value given as pieces; readers see them joined. A store that
+    // writes to the disk may keep large pieces in files of their own, so that
+    // a piece it has written once is not written again.
+    virtual void setDataPieces(const QString& key, const DataPieces& pieces);
+    // The byte value under `key` in the pieces the store holds it in (those it
+    // was stored with, where the store keeps them across restarts), or nothing
+    // when it is absent or not bytes.
+    virtual std::optional<DataPieces> dataPieces(const QString& key) const;
+
+    // Waits until everything written so far is on the disk, for a store that
+    // writes in the background; whether it got there.
+    virtual bool flush() { return true; }
+    // Called on the thread that made the store when writing starts failing
+    // (true) and when a write succeeds again (false).
+    virtual void setWriteFailureHandler(std::function<void(bool failing)>) {}
+    // The folder the store writes into, for messages.
+    virtual QString folder() const { return {}; }
 
     // The value when it is there and has type T (bool, std::int64_t, double,
     // QString or QByteArray), else nothing.
@@ -46,9 +100,8 @@ public:
     void setString(const QString& key, const QString& value) { setObject(key, value); }
     void setData(const QString& key, const QByteArray& value) { setObject(key, value); }
 
-    // Groups the writes of one operation: a store that writes to the disk does
-    // so once, when the outermost batch ends, so that the whole group is on
-    // the disk together when the operation returns.
+    // Groups the writes of one operation: a store that writes to the disk
+    // writes them together, as one state, when the outermost batch ends.
     class Batch {
     public:
         explicit Batch(PreferencesStore& store) : store_(store) { store_.beginBatch(); }
@@ -77,57 +130,122 @@ private:
     std::map<QString, PreferenceValue> values_;
 };
 
-// Linux: one JSON document, rewritten atomically (temporary file, then rename)
-// and synced on every change, mode 0600. A document that cannot be read is
-// moved aside with a timestamp and kept; the store then starts empty.
+// Linux: one JSON document, mode 0600, beside it a folder of the large pieces
+// of byte values. A change lands in memory at once; a writer thread then puts
+// the newest state on the disk, skipping states that a newer one replaced:
+// the pieces that are not there yet, then the document (temporary file, fsync,
+// rename, fsync of the folder), then the removal of pieces nothing refers to
+// any more. The files always hold one complete state, even when the program is
+// killed midway.
 //
 // The document is an object of tagged values, one tag per type:
 //   {"launch": {"bool": true}, "count": {"int": "9223372036854775807"},
 //    "ratio": {"double": 0.30000000000000004}, "name": {"string": "…"},
-//    "blob": {"bytes": "<base64>"}}
+//    "blob": {"bytes": "<base64>"},
+//    "history": {"bytes": ["<base64>", {"file": "<name>", "size": 1048576}, "<base64>"]}}
 // Integers are decimal strings, so every 64-bit value survives; doubles are
 // written in their shortest exact form ("nan", "inf", "-inf" and "-0" as
-// strings, which JSON numbers cannot hold).
+// strings, which JSON numbers cannot hold). A byte value with a piece of
+// pieceFileSize or more is a list: small pieces in place, each large one as
+// the name of its file, which is the BLAKE2b-256 digest of its content.
+//
+// Each value is read on its own. A plain JSON value (from a hand edit) is read
+// in its natural type: true or false as a Boolean, a string as a string, an
+// integral number as an integer, another number as a double. A value that
+// cannot be read (an unknown tag, a tag holding the wrong type, a missing or
+// damaged piece) is absent to readers and written back as it was, until the
+// application stores that key itself; the document as read is then first
+// copied aside, its pieces with it. A document that is not a JSON object is
+// moved aside with a timestamp and kept; the store then starts empty.
+//
+// One store per file at a time (the application runs once per user): a store
+// opened on the file clears what looks like the leftovers of interrupted
+// writes, so another one should be opened only after flush().
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
     // The default location is QStandardPaths::AppConfigLocation/preferences.json.
     static QString defaultPath();
     explicit JsonFilePreferencesStore(QString path = defaultPath());
+    // Writes what is still pending, then stops the writer.
+    ~JsonFilePreferencesStore() override;
+    JsonFilePreferencesStore(const JsonFilePreferencesStore&) = delete;
+    JsonFilePreferencesStore& operator=(const JsonFilePreferencesStore&) = delete;
 
     std::optional<PreferenceValue> object(const QString& key) const override;
     void setObject(const QString& key, const PreferenceValue& value) override;
     void removeObject(const QString& key) override;
+    void setDataPieces(const QString& key, const DataPieces& pieces) override;
+    std::optional<DataPieces> dataPieces(const QString& key) const override;
+
+    // Waits until the newest state has been written or its write has failed;
+    // whether it is on the disk.
+    bool flush() override;
+    void setWriteFailureHandler(std::function<void(bool failing)> handler) override;
+    QString folder() const override;
 
     QString path() const { return path_; }
-    // Whether the last write reached the disk; a failed write keeps the
-    // previous file unchanged and the new value in memory.
-    bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+    // The folder of the files of large pieces.
+    QString piecesFolder() const { return path_ + QStringLiteral(".data"); }
+    // Whether a state is still on its way to the disk.
+    bool hasPendingWrites() const;
+    // Whether the newest finished write reached the disk (after flush(), the
+    // newest state). A failed write leaves the files as they were and the
+    // values in memory; the next change tries again.
+    bool lastWriteSucceeded() const;
     // Where an unreadable document was moved at load, if one was.
     QString quarantinedPath() const { return quarantinedPath_; }
+    // Where the document as read was copied before a value in it that could
+    // not be read was replaced, once that copy is written.
+    QString keptAsidePath() const;
 
-    // The document for the given values, and the values of a document
-    // (nothing when it is not a well-formed document of this store).
+    // What the writer has put on the disk so far, for tests and benchmarks.
+    struct WriteCounts {
+        std::uint64_t documents = 0;
+        std::uint64_t pieceFiles = 0;
+        std::uint64_t bytes = 0;
+    };
+    WriteCounts writeCounts() const;
+    // For tests: the writer starts no further write until resumeWriting() or flush().
+    void pauseWriting();
+    void resumeWriting();
+
+    // Pieces of byte values from this size on are kept in files of their own.
+    static constexpr qsizetype pieceFileSize = 16 * 1024;
+
+    // A document holding the given values, every one of them in place.
     static QByteArray encode(const std::map<QString, PreferenceValue>& values);
-    static std::optional<std::map<QString, PreferenceValue>> decode(const QByteArray& document);
 
 protected:
     void beginBatch() override { ++batchDepth_; }
     void endBatch() override;
 
 private:
+    using StoredValue = std::variant<bool, std::int64_t, double, QString, DataPieces>;
+    struct Snapshot;
+    class Writer;
+
     void load();
-    bool save();
+    void moveAside();
+    // Forgets a value that could not be read before `key` is stored again.
+    void replacingKey(const QString& key);
     void changed();
+    void post();
 
     QString path_;
     int batchDepth_ = 0;
     bool unsaved_ = false;
-    std::map<QString, PreferenceValue> values_;
-    bool lastWriteSucceeded_ = true;
+    std::map<QString, StoredValue> values_;
+    // Values that could not be read, as they were in the document.
+    std::map<QString, QJsonValue> unreadable_;
+    // The document as read, while it holds values that could not be read.
+    QByteArray documentAsRead_;
+    bool keepAsideRequested_ = false;
     QString quarantinedPath_;
     // Set when a file exists that could be neither read nor moved aside:
     // writing would destroy it, so nothing is written.
     bool fileIsProtected_ = false;
+    std::unique_ptr<QObject> mainThreadContext_;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace orvane
