@@ -183,6 +183,14 @@ protected:
         if (!file.open(QIODevice::ReadOnly)) return {};
         return Preferences{QJsonDocument::fromJson(file.readAll()).object()};
     }
+    // The stored preferences once `cleanings` cleanings have reached the file
+    // (the application writes from a thread of its own, a moment after the
+    // clipboard shows the cleaned text); as they are when the time is up.
+    Preferences preferencesAfter(qint64 cleanings) {
+        Preferences stored;
+        eventually([&] { return (stored = preferences()).integer(QStringLiteral("totalCleaned")) == cleanings; });
+        return stored;
+    }
 
     // Starts the application and waits until it watches the clipboard.
     void startApp(const QString& program = appPath, const QProcessEnvironment& extra = {}) {

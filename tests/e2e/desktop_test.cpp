@@ -23,7 +23,7 @@ TEST_P(CleanedNotice, TrackedLinkComesBackCleanedAndIsRecorded) {
     std::optional<WindowFrame> notice = waitForWindow(342, 86);
     ASSERT_TRUE(notice) << "no notice on screen";
 
-    const Preferences stored = preferences();
+    const Preferences stored = preferencesAfter(1);
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
     EXPECT_EQ(stored.integer("totalTrackersRemoved"), 2);
     EXPECT_EQ(stored.integer("cleanedToday"), 1);
@@ -79,7 +79,7 @@ TEST_F(Desktop, CleanTextImageAndSecretChangeNothing) {
     copy(QStringLiteral("sentinel ") + trackedLink);
     ASSERT_TRUE(waitForClipboard(QStringLiteral("sentinel ") + cleanedLink));
 
-    const Preferences stored = preferences();
+    const Preferences stored = preferencesAfter(1);
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
     ASSERT_EQ(stored.history().size(), 1);
     EXPECT_EQ(stored.history().first().toObject().value("originalText").toString(), QStringLiteral("sentinel ") + trackedLink);
@@ -97,7 +97,7 @@ TEST_F(Desktop, RichTextLeavesOnlyPlainText) {
     const QStringList targets = clipboardTargets();
     EXPECT_FALSE(targets.contains("text/html")) << targets.join(' ').toStdString();
     EXPECT_TRUE(targets.contains("UTF8_STRING"));
-    EXPECT_EQ(preferences().history().first().toObject().value("originalText").toString(),
+    EXPECT_EQ(preferencesAfter(1).history().first().toObject().value("originalText").toString(),
               QStringLiteral("Read this: ") + trackedLink);
 }
 
