@@ -329,6 +329,17 @@ QUrl CleanToastViewModel::cleanButtonSymbol() const {
 
 QUrl CleanToastViewModel::appIconSource() const { return toastImageUrl(kAppIconId); }
 
+QString CleanToastViewModel::cardOutline(qreal width, qreal height, qreal inset) const {
+    const qreal left = inset, top = inset, right = width - inset, bottom = height - inset;
+    const qreal r = std::max<qreal>(0, std::min({kCornerRadius - inset, (right - left) / 2, (bottom - top) / 2}));
+    const auto n = [](qreal value) { return QString::number(value, 'f', 2); };
+    const QString arc = QStringLiteral(" A %1 %1 0 0 1 ").arg(n(r));
+    return QStringLiteral("M %1 %2 H %3").arg(n(left + r), n(top), n(right - r)) + arc + n(right) + u' ' + n(top + r) +
+           QStringLiteral(" V %1").arg(n(bottom - r)) + arc + n(right - r) + u' ' + n(bottom) +
+           QStringLiteral(" H %1").arg(n(left + r)) + arc + n(left) + u' ' + n(bottom - r) +
+           QStringLiteral(" V %1").arg(n(top + r)) + arc + n(left + r) + u' ' + n(top) + QStringLiteral(" Z");
+}
+
 QUrl CleanToastViewModel::glowSource() const { return toastImageUrl(kGlowId); }
 
 QUrl CleanToastViewModel::shadowSource(QSizeF windowSize, QRectF card) const {

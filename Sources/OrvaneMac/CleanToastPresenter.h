@@ -118,6 +118,9 @@ public:
     // The blurred mint disc behind the icon (52 x 52, blur radius 12), in a
     // picture of 100 x 100 centred on the icon.
     Q_INVOKABLE QUrl glowSource() const;
+    // The outline of the card (width x height, corner radius 24) as an SVG
+    // path, drawn `inset` inside its edge (the corners' radius shrinks by as much).
+    Q_INVOKABLE QString cardOutline(qreal width, qreal height, qreal inset) const;
     // The shadow picture (renderToastShadow) for a card at `card` in a window of `windowSize`.
     Q_INVOKABLE QUrl shadowSource(QSizeF windowSize, QRectF card) const;
 

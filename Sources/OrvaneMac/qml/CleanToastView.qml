@@ -104,15 +104,19 @@ Item {
                                                 Qt.rect(card.x, card.y, card.width, card.height))
                 smooth: false
             }
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                color: root.material
-            }
-            // Top left to bottom right at rest, top right to bottom left at full shine.
+            // The card itself: the material, over it the tint (top left to
+            // bottom right at rest, top right to bottom left at full shine),
+            // over that the outline. Paths rather than rounded Rectangles: the
+            // software renderer draws those in nine pieces, whose seams show
+            // through the translucent fill while the card scales in.
             Shape {
                 anchors.fill: parent
                 antialiasing: true
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: root.material
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0) }
+                }
                 ShapePath {
                     strokeColor: "transparent"
                     fillGradient: LinearGradient {
@@ -122,24 +126,15 @@ Item {
                         GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
                         GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
                     }
-                    // The card's rounded rectangle, corner radius 24.
-                    startX: 24; startY: 0
-                    PathLine { x: card.width - 24; y: 0 }
-                    PathArc { x: card.width; y: 24; radiusX: 24; radiusY: 24 }
-                    PathLine { x: card.width; y: card.height - 24 }
-                    PathArc { x: card.width - 24; y: card.height; radiusX: 24; radiusY: 24 }
-                    PathLine { x: 24; y: card.height }
-                    PathArc { x: 0; y: card.height - 24; radiusX: 24; radiusY: 24 }
-                    PathLine { x: 0; y: 24 }
-                    PathArc { x: 24; y: 0; radiusX: 24; radiusY: 24 }
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0) }
                 }
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                color: "transparent"
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.22)
+                // A line 1 wide just inside the card's edge.
+                ShapePath {
+                    strokeColor: Qt.rgba(1, 1, 1, 0.22)
+                    strokeWidth: 1
+                    fillColor: "transparent"
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0.5) }
+                }
             }
 
             Row {
