@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
@@ -44,7 +44,7 @@ const QString kImageProviderId = QStringLiteral("toast");
 const QString kAppIconId = QStringLiteral("app-icon");
 const QString kGlowId = QStringLiteral("glow");
 
-// The card's fixed colours.
+// The glow's colour; the other colours of the card are in its view.
 const QColor kMint = QColor::fromRgbF(0.39f, 0.89f, 0.87f);
 constexpr qreal kCornerRadius = 24;
 
@@ -363,7 +363,6 @@ void CleanToastViewModel::clean() {
     action();
 }
 
-
 // ---- presenter ---------------------------------------------------------------
 
 CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appState, QObject* parent)
@@ -432,7 +431,7 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         QPointer<CleanToastViewModel> older = slot.model;
         model->setParent(slot.view);
         slot.model = model;
-        slot.view->rootObject()->setProperty("toast", QVariant::fromValue<QObject*>(model));
+        if (QQuickItem* root = slot.view->rootObject()) root->setProperty("toast", QVariant::fromValue<QObject*>(model));
         if (older) {
             older->disarm();
             // Later: it may be running the click that replaced it.
@@ -483,6 +482,7 @@ void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     slot.model = model;
     window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue<QObject*>(model)}});
     window->setSource(QUrl(QStringLiteral("qrc:/qml/CleanToastView.qml")));
+    for (const QQmlError& error : window->errors()) qWarning("orvane: toast view: %s", qPrintable(error.toString()));
     // The platform window now, so that its type and states can be set before it is first mapped.
     window->create();
 

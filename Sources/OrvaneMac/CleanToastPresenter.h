@@ -54,11 +54,13 @@ QRect toastFrame(const QRect& availableGeometry, QSize size);
 // cleaned notice also lets clicks through to whatever lies beneath it.
 Qt::WindowFlags toastWindowFlags(bool acceptsMouse);
 
-// On X11, tells the window manager that `window` (created, not yet mapped) is
-// a notification: its window type, and the states above, sticky (with
-// _NET_WM_DESKTOP on all desktops), skip taskbar and skip pager. A window
-// manager drops the states when the window is unmapped, so this goes before
-// every map. Does nothing on other platforms.
+// On X11, marks `window` (created, not yet mapped) as a notification: its
+// window type, and the states above, sticky (with _NET_WM_DESKTOP on all
+// desktops), skip taskbar and skip pager. Compositors choose their rules for
+// it by the type. The toast bypasses the window manager, which gives it those
+// states in fact; a window manager that does manage such a window drops the
+// states when it is unmapped, so this goes before every map. Does nothing on
+// other platforms.
 void markAsNotificationWindow(QWindow* window);
 
 // The card's shadow as a picture the size of the window: black at 0.22 under

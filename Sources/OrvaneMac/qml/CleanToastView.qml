@@ -24,15 +24,10 @@ Item {
     // what lies behind the window here.
     readonly property color material: Qt.rgba(0.09, 0.09, 0.12, 0.8)
 
-    // Only the entrance's blur needs a shader; the software renderer goes without it.
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
-
     // 0 before the entrance, 1 in place (the spring overshoots a little).
     property real appear: 0
     // Swings between 0 and 1 for as long as the card is up.
     property real shine: 0
-
-    readonly property real entranceBlur: Math.max(0, 8 * (1 - appear))
 
     SpringAnimation {
         id: entrance
@@ -77,7 +72,9 @@ Item {
         anchors.fill: parent
         opacity: Math.max(0, Math.min(1, root.appear))
         // Grows towards the bottom left from the card's top right corner while
-        // it drops 12 into place.
+        // it drops 12 into place and fades in. (It is not blurred on the way:
+        // the software renderer has no blur, and nothing else here needs
+        // the graphical effects module.)
         transform: [
             Scale {
                 origin.x: card.x + card.width
