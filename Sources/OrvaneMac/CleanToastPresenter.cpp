@@ -3,13 +3,28 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickImageProvider>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QSvgRenderer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 #include "AppAssets.h"
 #include "AppState.h"
@@ -19,10 +34,19 @@ namespace orvane {
 
 namespace {
 
+// The cost of each show() and the time until its first frame, for
+// QT_LOGGING_RULES="orvane.toast.debug=true".
+Q_LOGGING_CATEGORY(lcToast, "orvane.toast", QtWarningMsg)
+
 CleanToastPresenter* sharedPresenter = nullptr;
 
 const QString kImageProviderId = QStringLiteral("toast");
 const QString kAppIconId = QStringLiteral("app-icon");
+const QString kGlowId = QStringLiteral("glow");
+
+// The glow's colour; the other colours of the card are in its view.
+const QColor kMint = QColor::fromRgbF(0.39f, 0.89f, 0.87f);
+constexpr qreal kCornerRadius = 24;
 
 // Every kind of line break becomes a space, so a copied paragraph still shows on one line.
 QString oneLine(QString text) {
@@ -58,9 +82,72 @@ QImage renderSymbol(const QString& name, const QColor& color, QSize size) {
     return image;
 }
 
-// The card's pictures: "app-icon", and "symbol/<name>/<rrggbb>" for a glyph
-// tinted in one colour. Tinting here rather than with a shader effect keeps
-// the glyphs visible under the software renderer too.
+// A Gaussian blur of standard deviation `sigma` on the alpha of `image`,
+// as three box blurs in each direction; transparent outside the picture.
+QImage blurredAlpha(const QImage& image, double sigma) {
+    QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    const int width = alpha.width(), height = alpha.height();
+    const int radius = static_cast<int>(std::lround(sigma));
+    if (radius < 1 || width == 0 || height == 0) return alpha;
+    std::vector<float> values(std::size_t(width) * height), line;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) values[std::size_t(y) * width + x] = alpha.constScanLine(y)[x];
+    const float box = 2.0f * radius + 1;
+    const auto pass = [&](bool horizontal) {
+        const int lines = horizontal ? height : width, length = horizontal ? width : height;
+        const std::size_t step = horizontal ? 1 : width;
+        line.resize(length);
+        for (int l = 0; l < lines; ++l) {
+            float* first = values.data() + (horizontal ? std::size_t(l) * width : std::size_t(l));
+            const auto at = [&](int i) { return i >= 0 && i < length ? first[i * step] : 0.0f; };
+            float sum = 0;
+            for (int i = -radius; i <= radius; ++i) sum += at(i);
+            for (int i = 0; i < length; ++i) {
+                line[i] = sum / box;
+                sum += at(i + radius + 1) - at(i - radius);
+            }
+            for (int i = 0; i < length; ++i) first[i * step] = line[i];
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            alpha.scanLine(y)[x] = uchar(std::clamp(std::lround(values[std::size_t(y) * width + x]), 0L, 255L));
+    return alpha;
+}
+
+// The blurred mint disc behind the icon: 52 across, blur radius 12, at 0.2.
+QImage renderGlow(QSize size) {
+    QImage disc(size, QImage::Format_Alpha8);
+    disc.fill(0);
+    {
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal diameter = 52.0 * size.width() / 100;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF((size.width() - diameter) / 2, (size.height() - diameter) / 2, diameter, diameter));
+    }
+    const QImage alpha = blurredAlpha(disc, 4.0 * size.width() / 100);
+    QImage glow(size, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    QPainter painter(&glow);
+    QColor colour = kMint;
+    colour.setAlphaF(0.2f);
+    // The blurred disc as a mask for the colour.
+    painter.drawImage(0, 0, alpha);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(glow.rect(), colour);
+    return glow;
+}
+
+// The card's pictures: "app-icon", "glow", "shadow/W,H/X,Y,W,H" (the card's
+// shadow in a window of that size, the card at that place) and
+// "symbol/<name>/<rrggbb>" for a glyph tinted in one colour. Drawn here rather
+// than with shader effects, they look the same under every renderer.
 class ToastImageProvider : public QQuickImageProvider {
 public:
     explicit ToastImageProvider(std::shared_ptr<const QImage> appIcon)
@@ -74,8 +161,16 @@ public:
             const QImage icon = appIcon_->isNull() ? AppAssets::image(AppAssets::appIconName) : *appIcon_;
             image = icon.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             image.setDevicePixelRatio(1);
+        } else if (id == kGlowId) {
+            image = renderGlow(QSize(100, 100));
         } else if (const QStringList parts = id.split(u'/'); parts.size() == 3 && parts[0] == u"symbol") {
             image = renderSymbol(parts[1], QColor(u'#' + parts[2]), target);
+        } else if (parts.size() == 3 && parts[0] == u"shadow") {
+            const QStringList window = parts[1].split(u','), card = parts[2].split(u',');
+            if (window.size() == 2 && card.size() == 4) {
+                image = renderToastShadow(QSize(window[0].toInt(), window[1].toInt()),
+                                          QRectF(card[0].toInt(), card[1].toInt(), card[2].toInt(), card[3].toInt()));
+            }
         }
         if (size) *size = image.size();
         return image;
@@ -86,6 +181,20 @@ private:
 };
 
 QUrl toastImageUrl(const QString& id) { return QUrl(QStringLiteral("image://%1/%2").arg(kImageProviderId, id)); }
+
+// Qt Quick's software renderer draws the small cards on the main thread in
+// well under a millisecond a frame. OpenGL, which on machines without a GPU
+// is Mesa's llvmpipe, loads LLVM and a pool of render threads into the
+// process (about 90 MB more) and keeps a render thread busy beside the event
+// loop. Chosen before the first window; QT_QUICK_BACKEND still overrides it.
+void useSoftwareRenderer() {
+    static const bool chosen = [] {
+        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) return false;
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(chosen);
+}
 
 }  // namespace
 
@@ -98,6 +207,14 @@ Qt::WindowFlags toastWindowFlags(bool acceptsMouse) {
     Qt::WindowFlags flags =
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     if (!acceptsMouse) flags |= Qt::WindowTransparentForInput;
+#ifndef Q_OS_MACOS
+    // On X11 the window manager does not manage the toast at all (override
+    // redirect). A managed window, however high its state, stays below a
+    // focused full-screen window under window managers such as openbox; an
+    // unmanaged one is stacked on top when it is mapped, is on every desktop
+    // and is in no window list or focus chain.
+    flags |= Qt::X11BypassWindowManagerHint;
+#endif
     return flags;
 }
 
@@ -107,6 +224,83 @@ QRect toastScreenArea() {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().constFirst();
     return screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
+}
+
+void markAsNotificationWindow(QWindow* window) {
+#if QT_CONFIG(xcb)
+    // The offscreen platform answers for X11 too, without a connection.
+    if (!window || !window->handle() || QGuiApplication::platformName() != u"xcb") return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    // Asked for all at once, answered in one round trip; the same every time.
+    static const char* const names[] = {"_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                                        "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE",
+                                        "_NET_WM_STATE_ABOVE",       "_NET_WM_STATE_STICKY",
+                                        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                        "_NET_WM_DESKTOP"};
+    constexpr std::size_t count = std::size(names);
+    static xcb_connection_t* internedFor = nullptr;
+    static xcb_atom_t atoms[count] = {};
+    if (internedFor != connection) {
+        xcb_intern_atom_cookie_t cookies[count];
+        for (std::size_t i = 0; i < count; ++i)
+            cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+        }
+        internedFor = connection;
+    }
+    const auto [type, notification, utility, state, above, sticky, skipTaskbar, skipPager, desktop] =
+        std::to_array(atoms);
+    const auto id = xcb_window_t(window->winId());
+    // A window manager that knows no notifications takes the second type.
+    const xcb_atom_t types[] = {notification, utility};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 2, types);
+    // Qt adds its own states (above, stays on top) to these when it maps the window.
+    const xcb_atom_t states[] = {above, sticky, skipTaskbar, skipPager};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 4, states);
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+QImage renderToastShadow(QSize windowSize, const QRectF& card) {
+    QImage shadow(windowSize, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    if (windowSize.isEmpty() || card.isEmpty()) return shadow;
+    // Offset 16 and blur radius 28 when there is room; the room below the card otherwise.
+    const qreal room = std::max<qreal>(0, windowSize.height() - card.bottom());
+    const qreal offset = std::min<qreal>(16, room / 2);
+    const qreal sigma = std::clamp<qreal>(room / 2, 1, 14);
+    QImage mask(windowSize, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(card.translated(0, offset), kCornerRadius, kCornerRadius);
+    }
+    const QImage blurred = blurredAlpha(mask, sigma);
+    // Faded out towards the window's edges over the room there is.
+    const qreal fade = std::max<qreal>(1, room);
+    for (int y = 0; y < windowSize.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const qreal fromTopOrBottom = std::min<qreal>(y + 0.5, windowSize.height() - y - 0.5);
+        for (int x = 0; x < windowSize.width(); ++x) {
+            const qreal fromEdge = std::min<qreal>(fromTopOrBottom, std::min<qreal>(x + 0.5, windowSize.width() - x - 0.5));
+            const qreal edge = std::min<qreal>(1, fromEdge / fade);
+            const int alpha = int(std::lround(blurred.constScanLine(y)[x] * 0.22 * edge * edge));
+            pixels[x] = qRgba(0, 0, 0, alpha);
+        }
+    }
+    return shadow;
 }
 
 // ---- view model --------------------------------------------------------------
@@ -135,10 +329,38 @@ QUrl CleanToastViewModel::cleanButtonSymbol() const {
 
 QUrl CleanToastViewModel::appIconSource() const { return toastImageUrl(kAppIconId); }
 
+QString CleanToastViewModel::cardOutline(qreal width, qreal height, qreal inset) const {
+    const qreal left = inset, top = inset, right = width - inset, bottom = height - inset;
+    const qreal r = std::max<qreal>(0, std::min({kCornerRadius - inset, (right - left) / 2, (bottom - top) / 2}));
+    const auto n = [](qreal value) { return QString::number(value, 'f', 2); };
+    const QString arc = QStringLiteral(" A %1 %1 0 0 1 ").arg(n(r));
+    return QStringLiteral("M %1 %2 H %3").arg(n(left + r), n(top), n(right - r)) + arc + n(right) + u' ' + n(top + r) +
+           QStringLiteral(" V %1").arg(n(bottom - r)) + arc + n(right - r) + u' ' + n(bottom) +
+           QStringLiteral(" H %1").arg(n(left + r)) + arc + n(left) + u' ' + n(bottom - r) +
+           QStringLiteral(" V %1").arg(n(top + r)) + arc + n(left + r) + u' ' + n(top) + QStringLiteral(" Z");
+}
+
+QUrl CleanToastViewModel::glowSource() const { return toastImageUrl(kGlowId); }
+
+QUrl CleanToastViewModel::shadowSource(QSizeF windowSize, QRectF card) const {
+    const QSize window = windowSize.toSize();
+    const QRect at = card.toRect();
+    return toastImageUrl(QStringLiteral("shadow/%1,%2/%3,%4,%5,%6")
+                             .arg(window.width())
+                             .arg(window.height())
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(at.width())
+                             .arg(at.height()));
+}
+
 void CleanToastViewModel::clean() {
     if (cleaned_ || !cleanAction_) return;
     cleaned_ = true;
-    cleanAction_();
+    // Moved out first: the action may replace this card, which disarms it.
+    const std::function<void()> action = std::move(cleanAction_);
+    cleanAction_ = nullptr;
+    action();
 }
 
 // ---- presenter ---------------------------------------------------------------
@@ -150,8 +372,8 @@ CleanToastPresenter::~CleanToastPresenter() {
     if (sharedPresenter == this) sharedPresenter = nullptr;
     dismissals_.clear();
     // The windows go before the engine they were built with (a child of this object).
-    delete panel_.data();
-    for (const QPointer<QQuickView>& window : std::as_const(retired_)) delete window.data();
+    delete notice_.view.data();
+    delete warning_.view.data();
 }
 
 CleanToastPresenter* CleanToastPresenter::shared() { return sharedPresenter; }
@@ -171,40 +393,62 @@ void CleanToastPresenter::setAppIcon(const QImage& icon) { *appIcon_ = icon; }
 QQuickWindow* CleanToastPresenter::window() const { return panel_.data(); }
 
 CleanToastViewModel* CleanToastPresenter::viewModel() const {
-    return panel_ ? panel_->findChild<CleanToastViewModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!panel_) return nullptr;
+    return panel_ == warning_.view ? warning_.model.data() : notice_.model.data();
 }
 
 void CleanToastPresenter::show(const LinkCleaningResult& result, std::function<void()> action) {
     const bool warning = static_cast<bool>(action);
     // Built now, so the texts follow the language setting as it is at this moment.
-    auto model = std::make_unique<CleanToastViewModel>(result, warning, appState_.strings());
-    CleanToastViewModel* shown = model.get();
-    QQuickView* window = present(std::move(model));
+    auto* model = new CleanToastViewModel(result, warning, appState_.strings());
+    present(model);
     if (!warning) return;
 
     // The clean action normally raises the cleaned notice, which replaces the
-    // warning at once. Only the warning's own window is taken away here, so
-    // that the notice stays for its full time.
-    shown->setCleanAction([self = QPointer<CleanToastPresenter>(this), action = std::move(action),
-                           own = QPointer<QQuickView>(window)] {
+    // warning at once (and renews the token). Only the warning itself is
+    // taken away here, so that the notice stays for its full time.
+    const QUuid token = currentToastId_;
+    model->setCleanAction([self = QPointer<CleanToastPresenter>(this), action = std::move(action), token] {
         action();
-        if (!self || !own || self->panel_ != own) return;
-        self->orderOut(own);
-        self->panel_ = nullptr;
+        if (self && self->currentToastId_ == token) self->orderOut();
     });
 }
 
-QQuickView* CleanToastPresenter::present(std::unique_ptr<CleanToastViewModel> model) {
+void CleanToastPresenter::present(CleanToastViewModel* model) {
+    QElapsedTimer cost;
+    cost.start();
     const ToastParameters parameters = model->parameters();
     const QUuid token = QUuid::createUuid();
     currentToastId_ = token;
 
-    QQuickView* window = createWindow(std::move(model));
+    ToastWindow& slot = windowFor(parameters.acceptsMouse);
+    // The older card goes at once: the other kind's window is hidden; in this
+    // window the new card takes the old one's place and enters afresh.
+    if (panel_ && panel_ != slot.view) orderOut();
+    if (!slot.view) {
+        build(slot, model);
+    } else {
+        QPointer<CleanToastViewModel> older = slot.model;
+        model->setParent(slot.view);
+        slot.model = model;
+        if (QQuickItem* root = slot.view->rootObject()) root->setProperty("toast", QVariant::fromValue<QObject*>(model));
+        if (older) {
+            older->disarm();
+            // Later: it may be running the click that replaced it.
+            older->deleteLater();
+        }
+    }
+    QQuickView* window = slot.view;
     window->setGeometry(toastFrame(toastScreenArea(), parameters.size));
-    if (panel_) orderOut(panel_);
+    if (!window->isVisible()) {
+        markAsNotificationWindow(window);
+        // show(), never raise(): raising would activate the application.
+        window->show();
+    }
     panel_ = window;
-    // show(), never raise(): raising would activate the application.
-    window->show();
+    slot.firstFramePending = true;
+    shownAt_.start();
+    qCDebug(lcToast, "show() took %.3f ms", double(cost.nsecsElapsed()) / 1e6);
 
     const std::uint64_t key = nextDismissal_++;
     const Seconds duration = std::chrono::nanoseconds(static_cast<std::int64_t>(parameters.durationNanoseconds));
@@ -214,43 +458,54 @@ QQuickView* CleanToastPresenter::present(std::unique_ptr<CleanToastViewModel> mo
             self->dismissals_.erase(key);
             // A newer toast has taken over, or this one is gone already.
             if (self->currentToastId_ != token || self->panel_ != captured) return;
-            if (captured) self->orderOut(captured);
-            self->panel_ = nullptr;
+            self->orderOut();
         });
-    return window;
 }
 
-QQuickView* CleanToastPresenter::createWindow(std::unique_ptr<CleanToastViewModel> model) {
-    const QSize size = model->parameters().size;
+void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
+    const ToastParameters parameters = model->parameters();
     auto* window = new QQuickView(engine(), nullptr);
     window->setTitle(QStringLiteral("Orvane"));
-    window->setFlags(toastWindowFlags(model->parameters().acceptsMouse));
+    window->setFlags(toastWindowFlags(parameters.acceptsMouse));
     // Translucency has to be asked for before the platform window exists.
     QSurfaceFormat format = window->format();
     format.setAlphaBufferSize(8);
     window->setFormat(format);
     window->setColor(Qt::transparent);
-    window->setMinimumSize(size);
-    window->setMaximumSize(size);
+    window->setMinimumSize(parameters.size);
+    window->setMaximumSize(parameters.size);
+    window->resize(parameters.size);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
 
-    CleanToastViewModel* shown = model.release();
-    shown->setParent(window);
-    window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue<QObject*>(shown)}});
+    model->setParent(window);
+    slot.view = window;
+    slot.model = model;
+    window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue<QObject*>(model)}});
     window->setSource(QUrl(QStringLiteral("qrc:/qml/CleanToastView.qml")));
-    return window;
+    for (const QQmlError& error : window->errors()) qWarning("orvane: toast view: %s", qPrintable(error.toString()));
+    // The platform window now, so that its type and states can be set before it is first mapped.
+    window->create();
+
+    connect(window, &QQuickWindow::frameSwapped, this, [this, window] {
+        ToastWindow& shown = window == warning_.view ? warning_ : notice_;
+        if (!shown.firstFramePending || panel_ != window) return;
+        shown.firstFramePending = false;
+        qCDebug(lcToast, "first frame %.3f ms after show()", double(shownAt_.nsecsElapsed()) / 1e6);
+    });
 }
 
-void CleanToastPresenter::orderOut(QQuickView* window) {
-    window->hide();
-    // Deleted later: the window may be in the middle of the click that replaced it.
-    window->deleteLater();
-    retired_.removeAll(nullptr);
-    retired_.append(window);
+void CleanToastPresenter::orderOut() {
+    if (!panel_) return;
+    ToastWindow& slot = panel_ == warning_.view ? warning_ : notice_;
+    if (slot.model) slot.model->disarm();
+    slot.firstFramePending = false;
+    panel_->hide();
+    panel_ = nullptr;
 }
 
 QQmlEngine* CleanToastPresenter::engine() {
     if (!engine_) {
+        useSoftwareRenderer();
         registerSpringsForQml();
         engine_ = new QQmlEngine(this);
         engine_->addImageProvider(kImageProviderId, new ToastImageProvider(appIcon_));

@@ -1,16 +1,20 @@
 // The floating card shown after a cleaning (the cleaned notice) or before it
 // in the ask-before-cleaning mode (the tracker warning, with a button that
-// cleans). One frameless, always-on-top window at a time, in the top right
-// corner of the screen; a newer card replaces an older one at once.
+// cleans). One card at a time, in a frameless notification window in the top
+// right corner of the screen; a newer card replaces an older one at once.
+// Each kind has one window, built once and shown again for every card of that
+// kind, so that raising a card costs no new window, scene or QML load.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -26,6 +30,7 @@
 class QQmlEngine;
 class QQuickView;
 class QQuickWindow;
+class QWindow;
 
 namespace orvane {
 
@@ -48,6 +53,22 @@ QRect toastFrame(const QRect& availableGeometry, QSize size);
 // A frameless tool window above the others that never takes the focus; the
 // cleaned notice also lets clicks through to whatever lies beneath it.
 Qt::WindowFlags toastWindowFlags(bool acceptsMouse);
+
+// On X11, marks `window` (created, not yet mapped) as a notification: its
+// window type, and the states above, sticky (with _NET_WM_DESKTOP on all
+// desktops), skip taskbar and skip pager. Compositors choose their rules for
+// it by the type. The toast bypasses the window manager, which gives it those
+// states in fact; a window manager that does manage such a window drops the
+// states when it is unmapped, so this goes before every map. Does nothing on
+// other platforms.
+void markAsNotificationWindow(QWindow* window);
+
+// The card's shadow as a picture the size of the window: black at 0.22 under
+// the rounded card (corner radius 24), offset downwards and blurred. The
+// window leaves only a few points around the card, so offset and blur are
+// scaled to that room and the shadow fades out before the window's edges,
+// where it would otherwise be cut off straight.
+QImage renderToastShadow(QSize windowSize, const QRectF& card);
 
 // The usable area of the screen a toast goes on: the screen of the focused
 // window, else the primary screen, else the first; an empty rectangle at the
@@ -96,10 +117,21 @@ public:
     QString cleanButtonText() const { return cleanButtonText_; }
     QUrl cleanButtonSymbol() const;
     QUrl appIconSource() const;
+    // The blurred mint disc behind the icon (52 x 52, blur radius 12), in a
+    // picture of 100 x 100 centred on the icon.
+    Q_INVOKABLE QUrl glowSource() const;
+    // The outline of the card (width x height, corner radius 24) as an SVG
+    // path, drawn `inset` inside its edge (the corners' radius shrinks by as much).
+    Q_INVOKABLE QString cardOutline(qreal width, qreal height, qreal inset) const;
+    // The shadow picture (renderToastShadow) for a card at `card` in a window of `windowSize`.
+    Q_INVOKABLE QUrl shadowSource(QSizeF windowSize, QRectF card) const;
 
     void setCleanAction(std::function<void()> action) { cleanAction_ = std::move(action); }
     // The button: runs the clean action, once however often it is pressed.
+    // The action may replace this card (and so disarm it) while it runs.
     Q_INVOKABLE void clean();
+    // Taken off screen: the button does nothing any more.
+    void disarm() { cleanAction_ = nullptr; }
 
 private:
     bool hasCleanButton_;
@@ -133,30 +165,40 @@ public:
 
     // The toast on screen, or null.
     QQuickWindow* window() const;
+    // What the toast on screen shows, or null.
     CleanToastViewModel* viewModel() const;
     QUuid currentToastId() const { return currentToastId_; }
 
 private:
+    // One window per kind and the card it shows (or showed last).
+    struct ToastWindow {
+        QPointer<QQuickView> view;
+        QPointer<CleanToastViewModel> model;
+        bool firstFramePending = false;
+    };
+
     void show(const LinkCleaningResult& result, std::function<void()> action);
-    QQuickView* present(std::unique_ptr<CleanToastViewModel> model);
-    QQuickView* createWindow(std::unique_ptr<CleanToastViewModel> model);
-    void orderOut(QQuickView* window);
+    void present(CleanToastViewModel* model);
+    ToastWindow& windowFor(bool warning) { return warning ? warning_ : notice_; }
+    void build(ToastWindow& slot, CleanToastViewModel* model);
+    void orderOut();
     QQmlEngine* engine();
 
     Scheduler& scheduler_;
     AppState& appState_;
     QQmlEngine* engine_ = nullptr;
     std::shared_ptr<QImage> appIcon_ = std::make_shared<QImage>();
-    // The toast on screen; the presenter is its only owner.
+    ToastWindow notice_;
+    ToastWindow warning_;
+    // The window on screen (one of the two), or null.
     QPointer<QQuickView> panel_;
-    // Windows taken off screen and waiting to be deleted (one of them may be
-    // handling the click that replaced it).
-    QList<QPointer<QQuickView>> retired_;
     QUuid currentToastId_ = QUuid::createUuid();
     // Pending dismissals, kept until each has run (a superseded one runs to
     // its end and finds a stale token).
     std::map<std::uint64_t, TimerHandle> dismissals_;
     std::uint64_t nextDismissal_ = 0;
+    // When the card on screen was shown, for the first-frame figure of the debug log.
+    QElapsedTimer shownAt_;
 };
 
 }  // namespace orvane

@@ -44,13 +44,24 @@ LinkCleaningResult sampleResult(std::string cleaned = "https://shop.example.com/
 
 void processDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Off screen; a click's event processing may already have deleted it.
 bool offScreen(const QPointer<QQuickWindow>& window) { return !window || !window->isVisible(); }
+
+// The view's root item and its entrance (0 before, 1 in place).
+QQuickItem* cardRoot(QQuickWindow* window) { return qobject_cast<QQuickView*>(window)->rootObject(); }
+double appear(QQuickWindow* window) { return cardRoot(window)->property("appear").toDouble(); }
+bool running(QQuickWindow* window, const char* animation) {
+    const QObject* found = cardRoot(window)->findChild<QObject*>(QString::fromLatin1(animation));
+    if (!found) ADD_FAILURE() << "no animation " << animation;
+    return found && found->property("running").toBool();
+}
+bool animating(QQuickWindow* window) { return running(window, "entrance") || running(window, "breathing"); }
 
 // The presenter over the real model (in-memory seams) in virtual time. The
 // windows are real Qt Quick windows on the offscreen platform.
 class CleanToastPresenterTest : public ::testing::Test {
 protected:
+    bool animatingEntrance() const { return presenter.window() && running(presenter.window(), "entrance"); }
+
     MemoryPreferencesStore store;
     VirtualScheduler scheduler;
     MemoryClipboard clipboard;
@@ -81,42 +92,77 @@ TEST_F(CleanToastPresenterTest, NoticeStaysTwoAndAQuarterSecondsWarningSix) {
     EXPECT_EQ(shown(), notice);
     scheduler.advance(Seconds(0.001));
     EXPECT_EQ(presenter.window(), nullptr);
-    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(presenter.viewModel(), nullptr);
+    ASSERT_NE(notice, nullptr) << "the window is kept for the next notice";
     EXPECT_FALSE(notice->isVisible());
-    processDeferredDeletes();
-    EXPECT_EQ(notice, nullptr) << "a dismissed window is released";
+    EXPECT_FALSE(animating(notice)) << "nothing moves while no toast is showing";
 
     presenter.showTrackerWarning(sampleResult(), [] {});
     QPointer<QQuickWindow> warning = shown();
     ASSERT_NE(warning, nullptr);
+    EXPECT_NE(warning, notice) << "each kind has its own window";
     scheduler.advance(Seconds(5.999));
     EXPECT_EQ(shown(), warning);
     scheduler.advance(Seconds(0.001));
     EXPECT_EQ(presenter.window(), nullptr);
     EXPECT_FALSE(warning->isVisible());
+    EXPECT_FALSE(animating(warning));
     EXPECT_EQ(scheduler.pendingTimers(), 0u) << "no timer runs while no toast is showing";
+
+    presenter.show(sampleResult());
+    EXPECT_EQ(shown(), notice) << "a later notice comes back in the same window";
 }
 
 TEST_F(CleanToastPresenterTest, NewerToastReplacesOlderAtOnceAndGetsItsFullTime) {
     presenter.show(sampleResult("https://a.example/1"));
-    QPointer<QQuickWindow> first = shown();
+    QPointer<QQuickWindow> window = shown();
+    QPointer<CleanToastViewModel> first = presenter.viewModel();
     const QUuid firstToken = presenter.currentToastId();
     scheduler.advance(Seconds(1));
 
     presenter.show(sampleResult("https://b.example/2"));
-    QPointer<QQuickWindow> second = shown();
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first) << "each toast gets a window of its own";
+    EXPECT_EQ(shown(), window) << "the window stays up and shows the newer card";
     EXPECT_NE(presenter.currentToastId(), firstToken);
-    ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(first->isVisible()) << "the older card goes at once";
+    ASSERT_NE(presenter.viewModel(), nullptr);
+    EXPECT_NE(presenter.viewModel(), first.data());
+    EXPECT_EQ(presenter.viewModel()->linkText(), QStringLiteral("https://b.example/2"));
+    EXPECT_EQ(cardRoot(window)->property("toast").value<QObject*>(), presenter.viewModel())
+        << "the older card is gone at once";
+    processDeferredDeletes();
+    EXPECT_EQ(first, nullptr) << "the older card's model is released";
 
     scheduler.advance(Seconds(1.25));  // the first card's dismissal falls due
-    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(shown(), window);
     scheduler.advance(Seconds(0.999));
-    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(shown(), window);
     scheduler.advance(Seconds(0.001));  // 2.25 s after the second appeared
     EXPECT_EQ(presenter.window(), nullptr);
+}
+
+// The entrance runs on Qt's animation clock, not on the scheduler.
+TEST_F(CleanToastPresenterTest, EachToastEntersAfresh) {
+    const auto settled = [this] { return appear(presenter.window()) == 1.0 && !animatingEntrance(); };
+    presenter.show(sampleResult());
+    QQuickWindow* notice = shown();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(animating(notice));
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+
+    // In the same window: from the start again.
+    presenter.show(sampleResult("https://b.example/2"));
+    EXPECT_EQ(appear(notice), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+
+    // A warning, then a notice again: each window comes back from the start.
+    presenter.showTrackerWarning(sampleResult(), [] {});
+    QQuickWindow* warning = shown();
+    EXPECT_EQ(appear(warning), 0.0);
+    EXPECT_FALSE(animating(notice));
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+    presenter.show(sampleResult());
+    EXPECT_EQ(shown(), notice);
+    EXPECT_EQ(appear(notice), 0.0);
+    EXPECT_TRUE(animating(notice));
 }
 
 TEST_F(CleanToastPresenterTest, NoticeReplacesWarningAndItsButton) {
@@ -130,11 +176,21 @@ TEST_F(CleanToastPresenterTest, NoticeReplacesWarningAndItsButton) {
     EXPECT_FALSE(warning->isVisible());
     ASSERT_NE(presenter.viewModel(), nullptr);
     EXPECT_FALSE(presenter.viewModel()->hasCleanButton());
+    // A press that was on its way does nothing.
+    ASSERT_NE(warningModel, nullptr);
+    warningModel->clean();
+    EXPECT_EQ(cleaned, 0);
     scheduler.advance(Seconds(2.25));
     EXPECT_EQ(presenter.window(), nullptr) << "the notice keeps its own time, not the warning's six seconds";
     EXPECT_EQ(cleaned, 0);
+
+    // The next warning brings its own button.
+    presenter.showTrackerWarning(sampleResult(), [&] { ++cleaned; });
+    EXPECT_EQ(shown(), warning.data());
+    clickCleanButton(warning);
+    EXPECT_EQ(cleaned, 1);
     processDeferredDeletes();
-    EXPECT_EQ(warningModel, nullptr);
+    EXPECT_EQ(warningModel, nullptr) << "the replaced warning's model is released";
 }
 
 // The monitor's clean action writes the clipboard and raises the cleaned notice.
@@ -200,6 +256,9 @@ TEST_F(CleanToastPresenterTest, WindowsAreFramelessOnTopWithoutFocusAndSizedPerK
                                       Qt::WindowDoesNotAcceptFocus, Qt::WindowTransparentForInput}) {
         EXPECT_TRUE(flags.testFlag(flag)) << "flag " << std::hex << flag;
     }
+#ifndef Q_OS_MACOS
+    EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint)) << "above full-screen windows, on every desktop";
+#endif
     EXPECT_EQ(notice->geometry(), toastFrame(area, QSize(342, 86)));
     EXPECT_EQ(notice->color(), QColor(Qt::transparent));
     EXPECT_EQ(notice->requestedFormat().alphaBufferSize(), 8);
@@ -351,6 +410,32 @@ TEST_F(CleanToastPresenterTest, NoticeHasNoButtonAndReservesNoRoomForOne) {
     EXPECT_DOUBLE_EQ(find(warning, "card")->height(), std::max<qreal>(52, find(warning, "texts")->height()) + 26);
     EXPECT_LE(find(warning, "card")->height(), 118);
     EXPECT_LE(noticeCardHeight, 86);
+}
+
+// The shadow follows the rounded card: strongest just below the middle of its
+// bottom edge, nothing in the window's corners, little beside the rounded
+// corners, and nothing cut off at the window's edges.
+TEST(ToastShadow, FollowsTheRoundedCard) {
+    for (const auto& [window, card] : {std::pair{QSize(342, 86), QRectF(0, 4, 342, 78)},
+                                       std::pair{QSize(342, 118), QRectF(0, 11, 342, 96)}}) {
+        SCOPED_TRACE(window.height());
+        const QImage shadow = renderToastShadow(window, card);
+        ASSERT_EQ(shadow.size(), window);
+        const auto alpha = [&](int x, int y) { return qAlpha(shadow.pixel(x, y)); };
+        const int below = int(card.bottom()) + 1;
+        const int middle = alpha(window.width() / 2, below);
+        EXPECT_GT(middle, 10);
+        EXPECT_LE(middle, 56) << "black at 0.22 at most";
+        for (const QPoint corner : {QPoint(0, 0), QPoint(window.width() - 1, 0), QPoint(0, window.height() - 1),
+                                    QPoint(window.width() - 1, window.height() - 1)})
+            EXPECT_LE(alpha(corner.x(), corner.y()), 1) << corner.x() << "," << corner.y();
+        // Outside the rounded corners, where a rectangular shadow would be as dark as below the middle.
+        EXPECT_LT(alpha(2, below), middle / 3);
+        EXPECT_LT(alpha(window.width() - 3, below), middle / 3);
+        EXPECT_LT(alpha(2, int(card.top()) + 2), middle / 3);
+        // Faded out towards the bottom edge rather than cut off there.
+        EXPECT_LT(alpha(window.width() / 2, window.height() - 1), middle / 3);
+    }
 }
 
 TEST_F(CleanToastPresenterTest, SharedIsTheInstalledPresenter) {

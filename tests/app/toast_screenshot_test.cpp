@@ -1,10 +1,10 @@
 // Pictures of the toasts for a person to look at: the cleaned notice and the
-// tracker warning, in English and German, once the entrance has settled.
-// Written to $ORVANE_SCREENSHOT_DIR (skipped when it is unset), each as the
-// window's own image (transparent outside the card) and, where the window has
-// an alpha channel, over a sample desktop, so the translucent card can be
-// judged. The file names carry the platform: offscreen renders in software,
-// without blur, shadow or transparency.
+// tracker warning, in English and German, once the entrance has settled and
+// the breathing is at rest. Written to $ORVANE_SCREENSHOT_DIR (skipped when it
+// is unset), each as the window's own image (transparent outside the card)
+// and, where the window has an alpha channel, over a sample desktop, so the
+// translucent card and its shadow can be judged. The file names carry the
+// platform: offscreen has no transparency (black outside the card).
 #include "CleanToastPresenter.h"
 
 #include "AppState.h"
@@ -82,6 +82,9 @@ TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
             // software GL stretches; it ends exactly on 1.
             const auto settled = [&] { return window->rootObject()->property("appear").toDouble() == 1.0; };
             EXPECT_TRUE(QTest::qWaitFor(settled, 5000)) << "the entrance did not settle";
+            // The same moment of the breathing each time: at rest, the tint from the top left.
+            const auto atRest = [&] { return window->rootObject()->property("shine").toDouble() < 0.02; };
+            EXPECT_TRUE(QTest::qWaitFor(atRest, 8000)) << "the breathing never came back to rest";
             const QImage image = window->grabWindow();
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());

@@ -15,6 +15,11 @@
 //                                           "timeout"
 //   orvane-e2e-helper wallpaper             a full-screen backdrop until ended;
 //                                           "ready" once it is drawn
+//   orvane-e2e-helper fullscreen            a full-screen application window in
+//                                           one solid colour (#e07020), until
+//                                           ended; prints "window ID" once it is
+//                                           drawn, then "active" and "inactive"
+//                                           as it gains and loses the focus
 //   orvane-e2e-helper latency COUNT         COUNT copies of tracked links by xclip,
 //                                           printing milliseconds until each came
 //                                           back cleaned
@@ -152,6 +157,29 @@ private:
     bool painted_ = false;
 };
 
+// A full-screen application: a normal window that asks the window manager
+// for the full-screen state, as video players and games do.
+class FullScreenApplication : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(0, 0), size()), QColor(0xe0, 0x70, 0x20));
+        if (!painted_) say("window " + QByteArray::number(winId()));
+        painted_ = true;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+int fullscreen() {
+    FullScreenApplication window;
+    window.setTitle(QStringLiteral("Full screen"));
+    QObject::connect(&window, &QWindow::activeChanged, &window,
+                     [&window] { say(window.isActive() ? "active" : "inactive"); });
+    window.showFullScreen();
+    return QGuiApplication::exec();
+}
+
 int wallpaper() {
     Backdrop backdrop;
     backdrop.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
@@ -212,7 +240,8 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("shooter")) return shooter();
     if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
     if (command == QLatin1String("wallpaper")) return wallpaper();
+    if (command == QLatin1String("fullscreen")) return fullscreen();
     if (command == QLatin1String("latency") && arguments.size() == 2) return latency(arguments[1].toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | latency COUNT\n");
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | latency COUNT\n");
     return 2;
 }

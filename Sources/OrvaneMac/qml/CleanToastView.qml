@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 import Orvane 1.0
 
 // The toast card: the app icon on a breathing glow, the title with the count
 // badge, the cleaned link, and for the tracker warning the button that
 // cleans. What it shows comes from `toast` (CleanToastViewModel); this file
-// only lays it out and animates it.
+// only lays it out and animates it. The window is kept and shown again: each
+// new `toast`, and each time the window comes on screen, starts the entrance
+// afresh.
 Item {
     id: root
 
@@ -23,27 +24,23 @@ Item {
     // what lies behind the window here.
     readonly property color material: Qt.rgba(0.09, 0.09, 0.12, 0.8)
 
-    // Blur, shadow and the diagonal tint need shaders; the software renderer
-    // gets plain stand-ins.
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
-
     // 0 before the entrance, 1 in place (the spring overshoots a little).
     property real appear: 0
     // Swings between 0 and 1 for as long as the card is up.
     property real shine: 0
 
-    readonly property real entranceBlur: Math.max(0, 8 * (1 - appear))
-
-    Behavior on appear {
-        SpringAnimation {
-            spring: Springs.spring(0.5, 0.78)
-            damping: Springs.damping(0.5, 0.78)
-            epsilon: 0.0005
-        }
+    SpringAnimation {
+        id: entrance
+        objectName: "entrance"
+        target: root; property: "appear"; to: 1
+        spring: Springs.spring(0.5, 0.78)
+        damping: Springs.damping(0.5, 0.78)
+        epsilon: 0.0005
     }
 
     SequentialAnimation {
         id: breathing
+        objectName: "breathing"
         loops: Animation.Infinite
         NumberAnimation {
             target: root; property: "shine"; from: 0; to: 1; duration: 1600
@@ -55,13 +52,18 @@ Item {
         }
     }
 
-    // Both animations start when the window comes on screen, not when it is built.
+    // Both animations run only while the window is on screen, from the start.
     readonly property bool onScreen: Window.window !== null && Window.window.visible
-    onOnScreenChanged: comeOnScreen()
-    Component.onCompleted: comeOnScreen()
-    function comeOnScreen() {
-        if (!onScreen || breathing.running) return
-        appear = 1
+    onOnScreenChanged: restart()
+    onToastChanged: restart()
+    Component.onCompleted: restart()
+    function restart() {
+        entrance.stop()
+        breathing.stop()
+        appear = 0
+        shine = 0
+        if (!onScreen) return
+        entrance.start()
         breathing.start()
     }
 
@@ -70,7 +72,9 @@ Item {
         anchors.fill: parent
         opacity: Math.max(0, Math.min(1, root.appear))
         // Grows towards the bottom left from the card's top right corner while
-        // it drops 12 into place.
+        // it drops 12 into place and fades in. (It is not blurred on the way:
+        // the software renderer has no blur, and nothing else here needs
+        // the graphical effects module.)
         transform: [
             Scale {
                 origin.x: card.x + card.width
@@ -80,8 +84,6 @@ Item {
             },
             Translate { y: -12 * (1 - root.appear) }
         ]
-        layer.enabled: root.shaders && root.entranceBlur > 0.2
-        layer.effect: FastBlur { radius: root.entranceBlur }
 
         Item {
             id: card
@@ -90,60 +92,46 @@ Item {
             height: content.height + 2 * 13
             anchors.verticalCenter: parent.verticalCenter
 
-            Rectangle {
-                id: cardShape
-                anchors.fill: parent
-                radius: 24
-                color: "black"
-                visible: false
+            // Drawn under the card in the window's own coordinates (the
+            // shadow is as large as the window).
+            Image {
+                x: -card.x; y: -card.y
+                width: root.width; height: root.height
+                source: root.toast.shadowSource(Qt.size(root.width, root.height),
+                                                Qt.rect(card.x, card.y, card.width, card.height))
+                smooth: false
             }
-            FastBlur {
-                id: shadow
-                x: 0; y: 16
-                width: card.width; height: card.height
-                source: cardShape
-                radius: 28
-                transparentBorder: true
-                opacity: 0.22
-                visible: root.shaders
-            }
-            Rectangle {
+            // The card itself: the material, over it the tint (top left to
+            // bottom right at rest, top right to bottom left at full shine),
+            // over that the outline. Paths rather than rounded Rectangles: the
+            // software renderer draws those in nine pieces, whose seams show
+            // through the translucent fill while the card scales in.
+            Shape {
                 anchors.fill: parent
-                radius: 24
-                color: root.material
-            }
-            LinearGradient {
-                anchors.fill: parent
-                visible: root.shaders
-                source: cardShape
-                // Top left to bottom right at rest, top right to bottom left at full shine.
-                start: Qt.point(width * root.shine, 0)
-                end: Qt.point(width * (1 - root.shine), height)
-                gradient: tint
-            }
-            Rectangle {
-                anchors.fill: parent
-                visible: !root.shaders
-                radius: 24
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.24) }
-                    GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
-                    GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
+                antialiasing: true
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: root.material
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0) }
                 }
-            }
-            Gradient {
-                id: tint
-                GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.24) }
-                GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
-                GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                color: "transparent"
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.22)
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillGradient: LinearGradient {
+                        x1: card.width * root.shine; y1: 0
+                        x2: card.width * (1 - root.shine); y2: card.height
+                        GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.24) }
+                        GradientStop { position: 0.5; color: Qt.rgba(root.pink.r, root.pink.g, root.pink.b, 0.14) }
+                        GradientStop { position: 1.0; color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.10) }
+                    }
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0) }
+                }
+                // A line 1 wide just inside the card's edge.
+                ShapePath {
+                    strokeColor: Qt.rgba(1, 1, 1, 0.22)
+                    strokeWidth: 1
+                    fillColor: "transparent"
+                    PathSvg { path: root.toast.cardOutline(card.width, card.height, 0.5) }
+                }
             }
 
             Row {
@@ -156,22 +144,13 @@ Item {
                     width: 52; height: 52
                     anchors.verticalCenter: parent.verticalCenter
 
-                    Rectangle {
-                        id: glowDisc
-                        anchors.fill: parent
-                        radius: width / 2
-                        color: Qt.rgba(root.mint.r, root.mint.g, root.mint.b, 0.2)
-                        visible: !root.shaders
-                        scale: glow.scale
-                    }
-                    FastBlur {
-                        id: glow
-                        anchors.fill: glowDisc
-                        source: glowDisc
-                        radius: 12
-                        transparentBorder: true
-                        visible: root.shaders
+                    // The blurred disc, drawn ahead in a picture of 100 x 100.
+                    Image {
+                        anchors.centerIn: parent
+                        width: 100; height: 100
+                        source: root.toast.glowSource()
                         scale: 0.92 + 0.24 * root.shine
+                        smooth: true
                     }
                     Image {
                         anchors.centerIn: parent
@@ -234,15 +213,23 @@ Item {
                         width: cleanButton.width
                         height: cleanButton.height + 4
 
-                        Button {
+                        // A prominent small button: blue, lighter under the
+                        // pointer, darker while pressed. It never takes the focus.
+                        Rectangle {
                             id: cleanButton
                             objectName: "cleanButton"
                             y: 4
-                            focusPolicy: Qt.NoFocus
-                            hoverEnabled: true
-                            leftPadding: 9; rightPadding: 9; topPadding: 3; bottomPadding: 3
+                            width: label.implicitWidth + 2 * 9
+                            height: Math.max(22, label.implicitHeight + 2 * 3)
+                            radius: 6
+                            color: press.pressed ? Qt.darker(root.blue, 1.25)
+                                                 : press.containsMouse ? Qt.lighter(root.blue, 1.1) : root.blue
+                            border.width: 1
+                            border.color: Qt.rgba(1, 1, 1, 0.16)
 
-                            contentItem: Row {
+                            Row {
+                                id: label
+                                anchors.centerIn: parent
                                 spacing: 4
                                 Image {
                                     id: wand
@@ -265,15 +252,12 @@ Item {
                                     font.weight: Font.DemiBold
                                 }
                             }
-                            background: Rectangle {
-                                implicitHeight: 22
-                                radius: 6
-                                color: cleanButton.down ? Qt.darker(root.blue, 1.25)
-                                                        : cleanButton.hovered ? Qt.lighter(root.blue, 1.1) : root.blue
-                                border.width: 1
-                                border.color: Qt.rgba(1, 1, 1, 0.16)
+                            MouseArea {
+                                id: press
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: root.toast.clean()
                             }
-                            onClicked: root.toast.clean()
                         }
                     }
                 }
