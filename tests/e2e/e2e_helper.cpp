@@ -15,9 +15,12 @@
 //                                           "timeout"
 //   orvane-e2e-helper wallpaper             a full-screen backdrop until ended;
 //                                           "ready" once it is drawn
-//   orvane-e2e-helper latency COUNT         COUNT copies of tracked links by xclip,
-//                                           printing milliseconds until each came
-//                                           back cleaned
+//   orvane-e2e-helper latency COUNT [SPACING_MS]
+//                                           COUNT copies of tracked links by xclip,
+//                                           each SPACING_MS (default 0) after the
+//                                           one before or once that one came back
+//                                           cleaned, whichever is later; prints
+//                                           the milliseconds until each came back
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,15 +163,19 @@ int wallpaper() {
     return QGuiApplication::exec();
 }
 
-int latency(int count) {
+int latency(int count, int spacingMs) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    // Wakes the waiting loop below every 2 ms.
+    // Wakes the waiting loops below every 2 ms.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(2);
+    QElapsedTimer sinceLastCopy;
     for (int i = 0; i < count; ++i) {
         const QString cleaned = QStringLiteral("https://shop.example.org/item?id=%1").arg(i);
         const QByteArray tracked = (cleaned + QStringLiteral("&utm_source=bench&fbclid=x%1").arg(i)).toUtf8();
+        while (sinceLastCopy.isValid() && sinceLastCopy.elapsed() < spacingMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sinceLastCopy.start();
         QElapsedTimer timer;
         timer.start();
         QProcess xclip;
@@ -212,7 +219,8 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("shooter")) return shooter();
     if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
     if (command == QLatin1String("wallpaper")) return wallpaper();
-    if (command == QLatin1String("latency") && arguments.size() == 2) return latency(arguments[1].toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | latency COUNT\n");
+    if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
+        return latency(arguments[1].toInt(), arguments.value(2).toInt());
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | latency COUNT [SPACING_MS]\n");
     return 2;
 }
