@@ -66,7 +66,10 @@ public:
     // A write that loses to a landed copy still moves the counter, as Qt
     // reports a refused X11 write like any other.
     void clearContents() override {
-        if (!landed_) text_.reset(), concealed_ = false;
+        if (!landed_) {
+            text_.reset();
+            concealed_ = false;
+        }
         changed();
     }
     void setPlainText(const QString& text) override {
