@@ -27,8 +27,9 @@ class ClipboardMonitor : public QObject {
 
 public:
     static constexpr Seconds pollInterval{0.22};
-    // From a cleaning to its notice.
-    static constexpr Seconds noticeDelay{0.05};
+    // From a cleaning to its notice: time enough for a program that asks for
+    // the new clipboard at once to be answered first.
+    static constexpr Seconds noticeDelay{0.01};
 
     // Remembers the clipboard's current counter: what is on it now is never cleaned.
     ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
