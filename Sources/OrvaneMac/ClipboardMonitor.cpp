@@ -1,30 +1,12 @@
 #include "ClipboardMonitor.h"
 
 #include <QPointer>
-#include <utility>
 
 #include "AppState.h"
 #include "Platform/Clipboard.h"
 #include "ToastPresenting.h"
 
 namespace orvane {
-
-namespace {
-
-// Marks the monitor busy for one scope, and restores what was before.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : busy_(busy), before_(std::exchange(busy, true)) {}
-    ~BusyScope() { busy_ = before_; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& busy_;
-    bool before_;
-};
-
-}  // namespace
 
 ClipboardMonitor::ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
                                    QObject* parent)
@@ -51,13 +33,19 @@ void ClipboardMonitor::start(AppState& appState) {
         if (model) inspectClipboard(*model);
     };
     timer_ = scheduler_.scheduleRepeating(pollInterval, inspect);
-    clipboard_.setChangeHandler(inspect);
+    // A burst of copies is looked at once, at its newest contents. Inspecting
+    // at each announcement would read the same newest text again and again,
+    // and write it back stamped with the time of an older copy.
+    clipboard_.setChangeHandler([this, inspect] {
+        if (pendingInspection_.isValid()) return;
+        pendingInspection_ = scheduler_.scheduleOnce(Seconds(0), [this, inspect] {
+            pendingInspection_ = {};
+            inspect();
+        });
+    });
 }
 
 void ClipboardMonitor::inspectClipboard(AppState& appState) {
-    if (busy_) return;  // a later tick sees whatever changed meanwhile
-    const BusyScope scope(busy_);
-
     const std::int64_t changeCount = clipboard_.changeCount();
     if (changeCount == lastChangeCount_) return;
     // Seen from here on, whatever follows: this state is never looked at again.
@@ -71,6 +59,9 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     if (clipboard_.isConcealed()) return;
     const std::optional<QString> text = clipboard_.plainText();
     if (!text || text->isEmpty()) return;
+    // Bytes that are not UTF-8 arrive as U+FFFD; written back, the cleaned
+    // text would carry that mark in place of each of them, links or not.
+    if (text->contains(QChar::ReplacementCharacter)) return;
 
     const LinkCleaningResult result = cleanerFor(appState).clean(toEngineText(*text));
     if (!result.didChange()) return;
@@ -79,11 +70,20 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
         const QPointer<ClipboardMonitor> monitor(this);
         const QPointer<AppState> model(&appState);
         presenter_.showTrackerWarning(result, [monitor, model, result] {
-            if (monitor && model) monitor->writeCleanedResult(result, *model);
+            // Pressed by the user: the notice replaces the warning at once.
+            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(result);
         });
         return;
     }
-    writeCleanedResult(result, appState);
+    if (!writeCleanedResult(result, appState)) return;
+    // Programs ask for a new clipboard at once (the one that copied, a
+    // clipboard manager); they are answered first, and the notice, which
+    // keeps the event loop busy while its window is built, comes just after.
+    const std::uint64_t key = nextNotice_++;
+    pendingNotices_[key] = scheduler_.scheduleOnce(noticeDelay, [this, key, result] {
+        pendingNotices_.erase(key);
+        presenter_.show(result);
+    });
 }
 
 const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
@@ -95,13 +95,15 @@ const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     return *cleaner_;
 }
 
-void ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppState& appState) {
-    const BusyScope scope(busy_);
-    // Clears first, so only the plain text remains.
-    clipboard_.writeOwnText(fromEngineText(result.cleanedText));
+bool ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppState& appState) {
+    // Replaces everything, so only the plain text remains.
+    const bool took = clipboard_.writeOwnText(fromEngineText(result.cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
+    // A newer copy won (X11 refuses a write stamped before it): that copy is
+    // announced and looked at next; this cleaning never reached the clipboard.
+    if (!took) return false;
     appState.record(result);
-    presenter_.show(result);
+    return true;
 }
 
 }  // namespace orvane

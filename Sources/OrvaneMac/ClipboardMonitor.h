@@ -1,12 +1,15 @@
 // Watches the clipboard and cleans every newly copied text: polls the change
-// counter on a repeating timer, and inspects at once where the platform
-// announces a change. A cleaned text is written back and recorded, or, in the
-// ask-before-cleaning mode, offered through the tracker warning's button.
+// counter on a repeating timer, and, where the platform announces changes,
+// inspects on the next turn of the event loop, once for all the changes
+// announced until then. A cleaned text is written back and recorded when the
+// write took, or, in the ask-before-cleaning mode, offered through the tracker
+// warning's button.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "OrvaneCore/LinkCleaner.h"
@@ -24,6 +27,9 @@ class ClipboardMonitor : public QObject {
 
 public:
     static constexpr Seconds pollInterval{0.22};
+    // From a cleaning to its notice: time enough for a program that asks for
+    // the new clipboard at once to be answered first.
+    static constexpr Seconds noticeDelay{0.01};
 
     // Remembers the clipboard's current counter: what is on it now is never cleaned.
     ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
@@ -42,7 +48,8 @@ signals:
 private:
     // One look at the clipboard: nothing unless its counter moved.
     void inspectClipboard(AppState& appState);
-    void writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
+    // Writes and records; false, recording nothing, when the write did not take.
+    bool writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
     // The cleaner for the model's ignore list; built again only when the list changed.
     const LinkCleaner& cleanerFor(const AppState& appState);
 
@@ -51,11 +58,13 @@ private:
     ToastPresenting& presenter_;
     bool isRunning_ = false;
     TimerHandle timer_;
+    // The inspection asked for by announced changes, until it runs.
+    TimerHandle pendingInspection_;
+    // The notices of cleanings, each until it is shown.
+    std::map<std::uint64_t, TimerHandle> pendingNotices_;
+    std::uint64_t nextNotice_ = 0;
     // The counter as last seen, or as produced by the monitor's own write.
     std::int64_t lastChangeCount_;
-    // Set while inspecting or writing, so a change announced from inside (the
-    // own write) does not start a nested inspection.
-    bool busy_ = false;
     std::optional<LinkCleaner> cleaner_;
     QString cleanerIgnoredDomainsText_;  // the ignore list cleaner_ was built with
 };

@@ -20,6 +20,7 @@
 
 #include "AppAssets.h"
 #include "AppServices.h"
+#include "Platform/ClipboardKeeper.h"
 
 namespace orvane {
 
@@ -217,6 +218,7 @@ bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArra
 }
 
 int OrvaneMacApp::main(int argc, char** argv) {
+    if (ClipboardKeeper::isKeeperLaunch()) return ClipboardKeeper::run(argc, argv);
     if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
@@ -237,7 +239,10 @@ int OrvaneMacApp::main(int argc, char** argv) {
                      &AppDelegate::applicationShouldHandleReopen);
     routeSignalsToQuit(delegate);
     delegate.applicationDidFinishLaunching();
-    return application.exec();
+    const int status = application.exec();
+    // What the application put on the clipboard stays pasteable after it ends.
+    ClipboardKeeper::handOverAtQuit();
+    return status;
 }
 
 }  // namespace orvane

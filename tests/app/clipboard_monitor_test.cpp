@@ -92,7 +92,12 @@ struct MonitorRig {
         monitor->start(*appState);
         return *monitor;
     }
-    void tick(int times = 1) { scheduler.advance(ClipboardMonitor::pollInterval * times); }
+    // `times` polls, and the notice of a cleaning made in the last of them.
+    void tick(int times = 1) {
+        scheduler.advance(ClipboardMonitor::pollInterval * times + ClipboardMonitor::noticeDelay);
+    }
+    // The next turn of the event loop: no time passes.
+    void turn() { scheduler.advance(Seconds(0)); }
 
     // Counters, history and notices all tell the same number of cleanings.
     void expectCleanings(qint64 cleanings, qint64 trackersRemoved) const {
@@ -143,6 +148,10 @@ TEST_P(ClipboardMonitorTest, OneCopyEach) {
         {"ignored host written in capitals among others", trackedLink, false, "other.org\n  Example.COM ",
          trackedLink, 0, 1},
         {"secret contents", trackedLink, true, "", trackedLink, 0, 0},
+        // What a clipboard makes of bytes that are not UTF-8: written back,
+        // each of them would turn into this mark for good.
+        {"text with bytes that were not UTF-8", text("caf\xef\xbf\xbd https://example.com/a?gclid=1"), false, "",
+         text("caf\xef\xbf\xbd https://example.com/a?gclid=1"), 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,19 +212,25 @@ TEST_P(ClipboardMonitorTest, StartsOnceWithOneTimer) {
     EXPECT_EQ(scheduler.pendingTimers(), 1u);
 }
 
-TEST_P(ClipboardMonitorTest, CleansWithinOneIntervalOrAtOnceWhenAnnounced) {
+// Cleaned on the next turn of the event loop where changes are announced,
+// else within one poll; the notice follows a little later, once other
+// programs have had their chance to fetch the cleaned text.
+TEST_P(ClipboardMonitorTest, CleansWithinOneIntervalOrOnTheNextTurnAndNotifiesJustAfter) {
     startMonitor();
     copy(trackedLink);
-    if (announcesChanges()) {
-        EXPECT_EQ(clipboard.peek(), trackedLinkCleaned) << "no time has passed";
-        expectCleanings(1, 1);
-    } else {
+    EXPECT_EQ(clipboard.reads, 0) << "not inside the announcement";
+    turn();
+    if (!announcesChanges()) {
         scheduler.advance(ClipboardMonitor::pollInterval * 0.9);
         EXPECT_EQ(clipboard.peek(), trackedLink);
         expectCleanings(0, 0);
+        scheduler.advance(ClipboardMonitor::pollInterval * 0.1);
     }
-    scheduler.advance(ClipboardMonitor::pollInterval * 0.1);
     EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    EXPECT_EQ(appState->totalCleaned(), 1);
+    EXPECT_TRUE(presenter.notices.empty());
+
+    scheduler.advance(ClipboardMonitor::noticeDelay);
     expectCleanings(1, 1);
 }
 
@@ -230,6 +245,54 @@ TEST_P(ClipboardMonitorTest, EveryCopyCountsButNeverTheOwnWrite) {
     // One read per copy: the cleaned texts written back are not looked at.
     EXPECT_EQ(clipboard.reads, 2);
     EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+}
+
+// Ten copies before the monitor gets to look: one read, of the newest, and one cleaning.
+TEST_P(ClipboardMonitorTest, BurstOfCopiesIsLookedAtOnceAtItsNewest) {
+    startMonitor();
+    for (int i = 0; i < 10; ++i) copy(QStringLiteral("https://example.com/item/%1?utm_source=burst").arg(i));
+    tick();
+    EXPECT_EQ(clipboard.reads, 1);
+    EXPECT_EQ(clipboard.peek(), text("https://example.com/item/9"));
+    expectCleanings(1, 1);
+    EXPECT_EQ(appState->historyEntries().front().originalText, text("https://example.com/item/9?utm_source=burst"));
+
+    tick(5);
+    EXPECT_EQ(clipboard.reads, 1);
+    expectCleanings(1, 1);
+}
+
+// A newer copy is on the clipboard before its news arrives (X11): the monitor
+// reads it, but its write loses to it. Nothing is recorded or shown for the
+// write that did not take; once the copy is announced, it is cleaned once.
+TEST_P(ClipboardMonitorTest, WriteThatLosesToANewerCopyIsNotRecorded) {
+    startMonitor();
+    copy(trackedLink);
+    clipboard.landCopyFromOtherProgram(otherTrackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), otherTrackedLink);
+    EXPECT_EQ(clipboard.reads, 1);
+    expectCleanings(0, 0);
+
+    clipboard.deliverLandedCopy();
+    tick();
+    EXPECT_EQ(clipboard.peek(), otherTrackedLinkCleaned);
+    expectCleanings(1, 1);
+    EXPECT_EQ(appState->historyEntries().front().originalText, otherTrackedLink);
+    tick(5);
+    expectCleanings(1, 1);
+    EXPECT_EQ(clipboard.reads, 2);
+}
+
+TEST_P(ClipboardMonitorTest, ButtonWhoseWriteLosesRecordsNothing) {
+    startMonitor();
+    appState->setAskBeforeCleaningEnabled(true);
+    copy(trackedLink);
+    tick();
+    clipboard.landCopyFromOtherProgram(text("lunch at noon?"));
+    presenter.pressCleanButton();
+    EXPECT_EQ(clipboard.peek(), text("lunch at noon?"));
+    expectCleanings(0, 0);
 }
 
 TEST_P(ClipboardMonitorTest, CopiesWhilePausedStayUncleanedAfterResuming) {
@@ -382,6 +445,23 @@ TEST_P(ClipboardMonitorTest, NothingHappensOnceTheModelIsGone) {
     EXPECT_EQ(presenter.warnings.size(), 1u);
 }
 
+// Two copies cleaned closer together than the notice's delay: each cleaning
+// still gets its notice, in order.
+TEST(ClipboardMonitorNotices, EveryCleaningGetsItsNotice) {
+    MonitorRig<MemoryClipboard> rig;
+    rig.startMonitor();
+    rig.clipboard.copyFromOtherProgram(trackedLink);
+    rig.turn();
+    rig.clipboard.copyFromOtherProgram(otherTrackedLink);
+    rig.turn();
+    EXPECT_EQ(rig.appState->totalCleaned(), 2);
+    EXPECT_TRUE(rig.presenter.notices.empty());
+    rig.scheduler.advance(ClipboardMonitor::noticeDelay);
+    rig.expectCleanings(2, 2);
+    EXPECT_EQ(rig.presenter.notices[0].originalText, toEngineText(trackedLink));
+    EXPECT_EQ(rig.presenter.notices[1].originalText, toEngineText(otherTrackedLink));
+}
+
 // The same flow over Qt's clipboard, which announces changes synchronously,
 // the application's own writes included.
 class QtClipboardMonitorTest : public ::testing::Test, public MonitorRig<QtClipboard> {
@@ -400,6 +480,7 @@ TEST_F(QtClipboardMonitorTest, RichTextIsReplacedByThePlainCleanedText) {
     contents->setText(trackedLink);
     contents->setHtml(QStringLiteral("<a href=\"%1\">article</a>").arg(trackedLink));
     copyFromOtherProgram(contents);
+    tick();
 
     EXPECT_EQ(clipboard.plainText(), trackedLinkCleaned);
     EXPECT_EQ(formatsOnClipboard(), QStringList{QStringLiteral("text/plain")});
@@ -427,6 +508,7 @@ TEST_F(QtClipboardMonitorTest, SecretsImagesAndRestoredTextsAreLeftAlone) {
     auto* link = new QMimeData;
     link->setText(trackedLink);
     copyFromOtherProgram(link);
+    tick();
     expectCleanings(1, 1);
     appState->restoreOriginalLink(appState->historyEntries().front());
     tick(5);

@@ -66,6 +66,33 @@ TEST(QtClipboard, NoTextWhenTheClipboardHoldsNone) {
     EXPECT_FALSE(clipboard.plainText().has_value()) << "only plain text counts";
 }
 
+TEST(QtClipboard, TextOfferedWithAUtf8CharsetIsPlainText) {
+    QtClipboard clipboard;
+    for (const char* format : {"text/plain;charset=utf-8", "text/plain;charset=UTF-8"}) {
+        SCOPED_TRACE(format);
+        auto* contents = new QMimeData;
+        contents->setData(QString::fromLatin1(format), QStringLiteral("Grüße https://example.com/?utm_source=x").toUtf8());
+        copyFromOtherProgram(contents);
+        EXPECT_EQ(clipboard.plainText(), QStringLiteral("Grüße https://example.com/?utm_source=x"));
+    }
+    auto* other = new QMimeData;
+    other->setData(QStringLiteral("text/plain;charset=utf-16"), QByteArray("\xff\xfe" "a\0", 4));
+    copyFromOtherProgram(other);
+    EXPECT_FALSE(clipboard.plainText().has_value()) << "only UTF-8 is read";
+}
+
+TEST(QtClipboard, OwnWriteTakesAndReplacesEverything) {
+    QtClipboard clipboard;
+    auto* rich = new QMimeData;
+    rich->setText(QStringLiteral("plain"));
+    rich->setHtml(QStringLiteral("<b>rich</b>"));
+    copyFromOtherProgram(rich);
+    const std::int64_t before = clipboard.changeCount();
+    EXPECT_TRUE(clipboard.writeOwnText(QStringLiteral("mine")));
+    EXPECT_EQ(clipboard.changeCount(), before + 1) << "one change, never an empty clipboard in between";
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)->formats(), QStringList{QStringLiteral("text/plain")});
+}
+
 TEST(QtClipboard, PasswordManagerHintMarksTheContentsSecret) {
     struct Case {
         const char* name;
@@ -91,7 +118,7 @@ TEST(QtClipboard, PasswordManagerHintMarksTheContentsSecret) {
         EXPECT_EQ(clipboard.isConcealed(), c.concealed);
         EXPECT_EQ(clipboard.plainText(), QStringLiteral("hunter2"));
     }
-    clipboard.writeOwnText(QStringLiteral("mine"));
+    EXPECT_TRUE(clipboard.writeOwnText(QStringLiteral("mine")));
     EXPECT_FALSE(clipboard.isConcealed()) << "the application's own write drops the hint";
 }
 
@@ -146,6 +173,24 @@ TEST(ClipboardChangeHandler, MemoryClipboardAnnouncesLikeX11OrNotAtAll) {
     clipboard.writeOwnText(QStringLiteral("c"));
     EXPECT_EQ(log.counts.size(), 2u);
     EXPECT_EQ(clipboard.changeCount(), 6);
+}
+
+// Like X11 between another program's copy and its event: the copy is there,
+// the own write loses to it but is reported like any write, and the copy is
+// announced afterwards as a change of its own.
+TEST(ClipboardChangeHandler, MemoryClipboardLetsALandedCopyWinOverTheOwnWrite) {
+    MemoryClipboard clipboard;
+    ChangeLog log;
+    log.listen(clipboard);
+    clipboard.landCopyFromOtherProgram(QStringLiteral("newer"));
+    EXPECT_TRUE(log.counts.empty());
+    EXPECT_FALSE(clipboard.writeOwnText(QStringLiteral("mine")));
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("newer"));
+    clipboard.deliverLandedCopy();
+    EXPECT_EQ(log.counts, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(log.own, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(clipboard.writeOwnText(QStringLiteral("mine")));
+    EXPECT_EQ(clipboard.plainText(), QStringLiteral("mine"));
 }
 
 }  // namespace

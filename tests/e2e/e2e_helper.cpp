@@ -20,9 +20,18 @@
 //                                           ended; prints "window ID" once it is
 //                                           drawn, then "active" and "inactive"
 //                                           as it gains and loses the focus
-//   orvane-e2e-helper latency COUNT         COUNT copies of tracked links by xclip,
-//                                           printing milliseconds until each came
-//                                           back cleaned
+//   orvane-e2e-helper manager               a clipboard manager as desktops have
+//                                           one: owns CLIPBOARD_MANAGER, prints
+//                                           "ready", and when a quitting program
+//                                           asks it to save the clipboard, takes
+//                                           its text over ("saved TEXT")
+//   orvane-e2e-helper latency COUNT [SPACING_MS]
+//                                           COUNT copies of tracked links by xclip,
+//                                           each SPACING_MS (default 0) after the
+//                                           one before or once that one came back
+//                                           cleaned, whichever is later; prints
+//                                           the milliseconds until each came back
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,7 +45,11 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 #include "ImageDifference.h"
 
@@ -188,15 +201,91 @@ int wallpaper() {
     return QGuiApplication::exec();
 }
 
-int latency(int count) {
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Answers SAVE_TARGETS, the request a program makes of the clipboard manager
+// when it quits while it owns the clipboard: fetches the text (the program
+// serves it meanwhile) and becomes the clipboard's owner.
+class ClipboardManager : public QAbstractNativeEventFilter {
+public:
+    ClipboardManager(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window), saveTargets_(internAtom(connection, "SAVE_TARGETS")) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
+        const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+        if (request->owner != window_) return false;
+
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request->time;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = XCB_ATOM_NONE;
+        if (request->target == saveTargets_) {
+            const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+            if (!text.isEmpty()) {
+                QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+                say("saved " + text.toUtf8());
+                notify.property = request->property;
+            }
+        }
+        char buffer[32] = {};
+        std::memcpy(buffer, &notify, sizeof notify);
+        xcb_send_event(connection_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+        xcb_flush(connection_);
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t saveTargets_;
+};
+
+int manager() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return 1;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                      0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t selection = internAtom(connection, "CLIPBOARD_MANAGER");
+    xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owns = owner && owner->owner == window;
+    std::free(owner);
+    if (!owns) return 1;
+    ClipboardManager filter(connection, window);
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+    say("ready");
+    QTimer::singleShot(120'000, &QCoreApplication::quit);
+    return QGuiApplication::exec();
+}
+
+int latency(int count, int spacingMs) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    // Wakes the waiting loop below every 2 ms.
+    // Wakes the waiting loops below every 2 ms.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(2);
+    QElapsedTimer sinceLastCopy;
     for (int i = 0; i < count; ++i) {
         const QString cleaned = QStringLiteral("https://shop.example.org/item?id=%1").arg(i);
         const QByteArray tracked = (cleaned + QStringLiteral("&utm_source=bench&fbclid=x%1").arg(i)).toUtf8();
+        while (sinceLastCopy.isValid() && sinceLastCopy.elapsed() < spacingMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sinceLastCopy.start();
         QElapsedTimer timer;
         timer.start();
         QProcess xclip;
@@ -241,7 +330,9 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
     if (command == QLatin1String("wallpaper")) return wallpaper();
     if (command == QLatin1String("fullscreen")) return fullscreen();
-    if (command == QLatin1String("latency") && arguments.size() == 2) return latency(arguments[1].toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | latency COUNT\n");
+    if (command == QLatin1String("manager")) return manager();
+    if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
+        return latency(arguments[1].toInt(), arguments.value(2).toInt());
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | manager | latency COUNT [SPACING_MS]\n");
     return 2;
 }

@@ -18,15 +18,16 @@ const QMimeData* clipboardContents() {
 
 }  // namespace
 
-void Clipboard::writeOwnText(const QString& text) {
+bool Clipboard::writeOwnText(const QString& text) {
     // Platforms announce the write from inside it, before its counter could be
     // remembered; a listener then would take the write for another program's copy.
     writingOwnText_ = true;
-    clearContents();
-    setPlainText(text);
+    replaceContents(text);
     lastOwnChangeCount_ = changeCount();
+    const bool took = holdsOwnText(text);
     writingOwnText_ = false;
     if (std::exchange(changedDuringOwnWrite_, false)) announceChange();
+    return took;
 }
 
 void Clipboard::announceChange() {
@@ -51,8 +52,17 @@ std::optional<QString> QtClipboard::plainText() const {
     // The list of formats comes with the change; asking for data makes the
     // owner answer, so only plain text is ever fetched.
     const QMimeData* contents = clipboardContents();
-    if (!contents || !contents->formats().contains(QLatin1String("text/plain"))) return std::nullopt;
-    return contents->text();
+    if (!contents) return std::nullopt;
+    const QStringList formats = contents->formats();
+    // Qt names the X11 text targets (UTF8_STRING, STRING, TEXT) "text/plain".
+    if (formats.contains(QLatin1String("text/plain"))) return contents->text();
+    // Offered only with a charset: fetched under the exact name offered,
+    // since Qt asks for the lower-case spelling alone.
+    for (const QString& format : formats) {
+        if (format.compare(QLatin1String("text/plain;charset=utf-8"), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(contents->data(format));
+    }
+    return std::nullopt;
 }
 
 bool QtClipboard::isConcealed() const {
@@ -68,6 +78,20 @@ bool QtClipboard::isConcealed() const {
 
 void QtClipboard::clearContents() { systemClipboard()->clear(QClipboard::Clipboard); }
 
-void QtClipboard::setPlainText(const QString& text) { systemClipboard()->setText(text, QClipboard::Clipboard); }
+void QtClipboard::setPlainText(const QString& text) { replaceContents(text); }
+
+void QtClipboard::replaceContents(const QString& text) {
+    auto* contents = new QMimeData;
+    contents->setText(text);
+    written_ = contents;
+    systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
+}
+
+bool QtClipboard::holdsOwnText(const QString& text) const {
+    // On X11 this asks the server who owns the clipboard: after a refused
+    // write Qt still keeps the contents, but hands out the other owner's.
+    const QMimeData* contents = clipboardContents();
+    return contents && contents == written_ && contents->text() == text;
+}
 
 }  // namespace orvane

@@ -2,7 +2,9 @@
 // contents (by any program, this one included), plain text, clear and write.
 #pragma once
 
+#include <QMimeData>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -22,10 +24,12 @@ public:
     virtual void clearContents() = 0;
     virtual void setPlainText(const QString& text) = 0;
 
-    // The application's own write: clear, set, and remember the counter that
-    // the write produced, so it is not taken for somebody else's copy. The
-    // changes it makes are announced once, after that counter is known.
-    void writeOwnText(const QString& text);
+    // The application's own write: replace the contents, and remember the
+    // counter that the write produced, so it is not taken for somebody else's
+    // copy. The changes it makes are announced once, after that counter is
+    // known. True when the write took: the clipboard holds the text now. (An
+    // X server refuses a write stamped before another program's newer copy.)
+    bool writeOwnText(const QString& text);
     std::optional<std::int64_t> lastOwnChangeCount() const { return lastOwnChangeCount_; }
 
     // Called after a change of the contents where the platform announces one
@@ -36,6 +40,13 @@ public:
 protected:
     // For implementations: the contents have changed and the counter has moved.
     void announceChange();
+    // Puts `text` in place of everything on the clipboard: clear, then set.
+    virtual void replaceContents(const QString& text) {
+        clearContents();
+        setPlainText(text);
+    }
+    // Whether the clipboard holds the application's own write of `text`.
+    virtual bool holdsOwnText(const QString& text) const { return plainText() == text; }
 
 private:
     std::optional<std::int64_t> lastOwnChangeCount_;
@@ -52,16 +63,45 @@ public:
     std::int64_t changeCount() const override { return changeCount_; }
     std::optional<QString> plainText() const override { return text_; }
     bool isConcealed() const override { return concealed_; }
-    void clearContents() override { text_.reset(); concealed_ = false; changed(); }
-    void setPlainText(const QString& text) override { text_ = text; changed(); }
+    // A write that loses to a landed copy still moves the counter, as Qt
+    // reports a refused X11 write like any other.
+    void clearContents() override {
+        if (!landed_) {
+            text_.reset();
+            concealed_ = false;
+        }
+        changed();
+    }
+    void setPlainText(const QString& text) override {
+        if (!landed_) text_ = text;
+        changed();
+    }
 
     // No text stands for an image, a file or an empty clipboard.
     void copyFromOtherProgram(std::optional<QString> text, bool concealed = false) {
+        landed_ = false;
         text_ = std::move(text);
         concealed_ = concealed;
         changed();
     }
+    // Another program's copy that is on the clipboard already while the news
+    // of it is still on the way, as on X11 between a copy and its event:
+    // reads see it, the counter has not moved, and the application's own
+    // writes lose to it until `deliverLandedCopy()` tells of it.
+    void landCopyFromOtherProgram(const QString& text) {
+        landed_ = true;
+        text_ = text;
+        concealed_ = false;
+    }
+    void deliverLandedCopy() {
+        landed_ = false;
+        changed();
+    }
     void setAnnouncesChanges(bool announces) { announcesChanges_ = announces; }
+
+protected:
+    // Compared without a read, so tests that count reads see only the monitor's.
+    bool holdsOwnText(const QString& text) const override { return text_ == text; }
 
 private:
     void changed() {
@@ -72,6 +112,7 @@ private:
     std::int64_t changeCount_ = 0;
     std::optional<QString> text_;
     bool concealed_ = false;
+    bool landed_ = false;
     bool announcesChanges_ = true;
 };
 
@@ -90,8 +131,16 @@ signals:
     // Emitted after the counter has moved (the change handler runs after it).
     void changed();
 
+protected:
+    // One change instead of two: an empty clipboard in between would make a
+    // program pasting at that moment get nothing.
+    void replaceContents(const QString& text) override;
+    bool holdsOwnText(const QString& text) const override;
+
 private:
     std::int64_t changeCount_ = 0;
+    // The contents of the last own write; Qt deletes them once replaced.
+    QPointer<QMimeData> written_;
 };
 
 }  // namespace orvane

@@ -1,0 +1,227 @@
+#include "ClipboardKeeper.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QString>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+#endif
+
+namespace orvane {
+
+namespace {
+
+// Set by the application for the keeper alone.
+constexpr char keeperVariable[] = "ORVANE_CLIPBOARD_KEEPER";
+
+#if QT_CONFIG(xcb)
+
+// The keeper has this long to take the clipboard before the application ends anyway.
+constexpr int keeperStartTimeoutMs = 5000;
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* connection, const char* selection) {
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom(connection, selection)), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return owner;
+}
+
+// The server gives each client its own range of ids, so a window's id tells
+// whether this connection made it.
+bool madeBy(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return window != XCB_WINDOW_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+bool writeAll(int descriptor, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// Starts this program's own binary as the keeper, its standard input and
+// output the two pipes given; nothing else is inherited. The keeper runs in a
+// session of its own, so it outlives the terminal job that started the application.
+pid_t spawnKeeper(int input, int status) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, status, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> variables{std::string(keeperVariable) + "=1", "QT_QPA_PLATFORM=xcb"};
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        if (variable.rfind(std::string(keeperVariable) + "=", 0) == 0 || variable.rfind("QT_QPA_PLATFORM=", 0) == 0)
+            continue;
+        variables.push_back(variable);
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char name[] = "orvane-clipboard-keeper";
+    char* arguments[] = {name, nullptr};
+
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments, environment.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+#endif
+
+}  // namespace
+
+bool ClipboardKeeper::isKeeperLaunch() { return qgetenv(keeperVariable) == "1"; }
+
+#if QT_CONFIG(xcb)
+
+bool ClipboardKeeper::handOverAtQuit() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return false;
+    // Only the application's own contents: another program's copy is its own business.
+    const xcb_window_t owner = selectionOwner(connection, "CLIPBOARD");
+    if (!madeBy(connection, owner)) return false;
+    // Qt hands everything to a clipboard manager when the application object goes.
+    if (selectionOwner(connection, "CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return false;
+    // The application's own contents: read without asking another program.
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty()) return false;
+
+    int input[2];
+    int status[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return false;
+    if (::pipe2(status, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return false;
+    }
+    const pid_t keeper = spawnKeeper(input[0], status[1]);
+    ::close(input[0]);
+    ::close(status[1]);
+    // A keeper that died early must not end this process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The window to take over from, then the text.
+    const QByteArray message = QByteArray::number(owner) + '\n' + text.toUtf8();
+    const bool sent = keeper > 0 && writeAll(input[1], message.constData(), std::size_t(message.size()));
+    ::close(input[1]);
+
+    char answer = 0;
+    if (sent) {
+        pollfd ready{status[0], POLLIN, 0};
+        int polled = 0;
+        while ((polled = ::poll(&ready, 1, keeperStartTimeoutMs)) < 0 && errno == EINTR) {
+        }
+        if (polled == 1 && ::read(status[0], &answer, 1) != 1) answer = 0;
+    }
+    ::close(status[0]);
+    if (answer != '1') {
+        qWarning("orvane: the clipboard could not be kept after quitting");
+        return false;
+    }
+    qInfo("orvane: the clipboard stays with process %d until another program copies", int(keeper));
+    return true;
+}
+
+int ClipboardKeeper::run(int argc, char** argv) {
+    qunsetenv(keeperVariable);
+    // Only ever started with a pipe from the application.
+    struct stat input {};
+    if (::fstat(STDIN_FILENO, &input) != 0 || !S_ISFIFO(input.st_mode)) return 2;
+    QByteArray message;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        message.append(buffer, got);
+    }
+    const qsizetype lineEnd = message.indexOf('\n');
+    if (lineEnd <= 0) return 2;
+    bool valid = false;
+    const xcb_window_t previousOwner = message.left(lineEnd).toUInt(&valid);
+    if (!valid) return 2;
+    const QString text = QString::fromUtf8(message.mid(lineEnd + 1));
+
+    QGuiApplication application(argc, argv);
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return 1;
+    // Someone copied since the application ended: that copy stays.
+    if (selectionOwner(connection, "CLIPBOARD") != previousOwner) return 0;
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QPointer<QMimeData> contents = new QMimeData;
+    contents->setText(text);
+    clipboard->setMimeData(contents, QClipboard::Clipboard);
+    // Asks the server: Qt keeps contents whose write was refused.
+    if (clipboard->mimeData(QClipboard::Clipboard) != contents) return 0;
+
+    // Tells the application, and lets go of its pipe.
+    const char took = '1';
+    writeAll(STDOUT_FILENO, &took, 1);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+
+    QObject::connect(clipboard, &QClipboard::dataChanged, &application, [clipboard, &contents] {
+        if (!contents || clipboard->mimeData(QClipboard::Clipboard) != contents) QCoreApplication::quit();
+    });
+    return application.exec();
+}
+
+#else
+
+bool ClipboardKeeper::handOverAtQuit() { return false; }
+
+int ClipboardKeeper::run(int, char**) { return 2; }
+
+#endif
+
+}  // namespace orvane
