@@ -1,5 +1,6 @@
 #include "ClipboardMonitor.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include "AppState.h"
@@ -7,6 +8,12 @@
 #include "ToastPresenting.h"
 
 namespace orvane {
+
+namespace {
+// What the monitor decided about each change, for the desktop tests and for
+// finding out why a copy was left alone: QT_LOGGING_RULES="orvane.clipboard.debug=true".
+Q_LOGGING_CATEGORY(lcClipboard, "orvane.clipboard", QtWarningMsg)
+}  // namespace
 
 ClipboardMonitor::ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
                                    QObject* parent)
@@ -54,7 +61,10 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     // The application's own writes (a cleaning, a copied or restored history
     // text) stay as written.
     if (clipboard_.lastOwnChangeCount() == changeCount) return;
-    if (!appState.autoCleanEnabled()) return;
+    if (!appState.autoCleanEnabled()) {
+        qCDebug(lcClipboard, "change %lld left alone: cleaning is paused", static_cast<long long>(changeCount));
+        return;
+    }
     // Secrets are not even read.
     if (clipboard_.isConcealed()) return;
     const std::optional<QString> text = clipboard_.plainText();

@@ -46,8 +46,8 @@ TEST_P(CleanedNotice, TrackedLinkComesBackCleanedAndIsRecorded) {
         copy(QStringLiteral("Look: ") + trackedLink);
         ASSERT_TRUE(waitForClipboard(QStringLiteral("Look: ") + cleanedLink));
         notice = waitForWindow(342, 86);
-        if (!notice || !waitUntilDrawn(*notice, background, 0, 2250)) continue;
-        QThread::msleep(250);  // the rest of the entrance
+        // Drawn, and its entrance at rest for a quarter of a second.
+        if (!notice || !waitUntilDrawn(*notice, background, 250, 2250)) continue;
         const QImage shot = QImage(screenshot(QStringLiteral("notice-") + language));
         const QRect area(notice->x, notice->y, notice->width, notice->height);
         caught = changedShare(shot.copy(area), background, area) > 0.5;
@@ -104,11 +104,13 @@ TEST_F(Desktop, RichTextLeavesOnlyPlainText) {
 // Paused: a tracked link stays as copied, and its text is not even read.
 TEST_F(Desktop, PausedChangesNothing) {
     writePreferences({{"autoCleanEnabled", tagged("bool", false)}});
-    startApp();
+    QProcessEnvironment logging;
+    logging.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvane.clipboard.debug=true"));
+    startApp(appPath, logging);
     Program& copier = offer({QStringLiteral("text/plain=") + trackedLink});
 
-    // Nothing to wait for: give the monitor a few of its 0.22 s ticks.
-    QThread::msleep(1200);
+    // The monitor says when it has looked at the copy and let it be.
+    ASSERT_TRUE(app->waitFor("left alone: cleaning is paused")) << app->output.toStdString();
     EXPECT_FALSE(copier.waitFor("lost", 0));
     EXPECT_FALSE(copier.output.contains("served text/plain")) << copier.output.toStdString();
     EXPECT_EQ(clipboardText(), trackedLink);
