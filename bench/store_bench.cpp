@@ -188,23 +188,31 @@ struct Figures {
 };
 
 // Copies `text` as another program would and runs the event loop until the
-// cleaning is on the disk: the handler's time (clean, write back, record), the
+// cleaning is on the disk: the time until it is recorded (looked at, cleaned,
+// written back, recorded), the
 // first moment the loop is free again (another program asking for the
 // clipboard gets its answer then), the longest stall of the loop meanwhile,
 // and the bytes written.
 bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& state,
                const JsonFilePreferencesStore& store, StallProbe& probe, const QElapsedTimer& timer,
                CopyFigures& figures) {
-    qint64 start = 0, handled = 0, free = -1, written = 0;
+    qint64 start = 0, handled = -1, free = -1, written = 0;
+    // The monitor looks at a copy on the loop's next turn; the cleaning is
+    // handled once its entry is in the history.
+    const QMetaObject::Connection recorded = QObject::connect(&state, &AppState::historyEntriesChanged, [&] {
+        if (handled >= 0 || state.historyEntries().isEmpty() || state.historyEntries().first().originalText != text)
+            return;
+        handled = timer.nsecsElapsed();
+        QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
+    });
     QTimer::singleShot(0, [&] {
         written = bytesWritten();
         probe.reset();
         start = timer.nsecsElapsed();
-        clipboard.copyFromOtherProgram(text);  // cleaned and recorded before this returns
-        handled = timer.nsecsElapsed();
-        QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
+        clipboard.copyFromOtherProgram(text);
     });
     runUntil([&] { return free >= 0 && !store.hasPendingWrites(); });
+    QObject::disconnect(recorded);
     const qint64 through = timer.nsecsElapsed();
     if (state.historyEntries().first().originalText != text) return false;
     figures.handlerMs.push_back(milliseconds(handled - start));
@@ -298,7 +306,7 @@ int measure(const Options& options) {
     row("until the history is in", figures.historyInMs, "ms", 1);
     const auto copyRows = [&](const char* what, const CopyFigures& copy) {
         std::printf("%s:\n", what);
-        row("handler on the event loop", copy.handlerMs, "ms", 2);
+        row("copy to recorded", copy.handlerMs, "ms", 2);
         row("copy to clean", copy.copyToCleanMs, "ms", 2);
         row("longest stall of the loop", copy.stallMs, "ms", 2);
         row("until on the disk", copy.throughMs, "ms", 2);
