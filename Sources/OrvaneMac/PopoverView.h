@@ -1,0 +1,285 @@
+// What the popover shows and when, kept apart from its drawing: the colours of
+// each theme, the values the popover derives from the model, and the opening
+// and closing sequences that reveal and fold away its sections. The QML only
+// reads these values and animates the changes of the flags.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QVariantList>
+#include <array>
+#include <vector>
+
+#include "AppState.h"
+#include "Platform/Scheduler.h"
+
+namespace orvane {
+
+class PopoverAnimationState;
+
+// The platform's standard named colours as it draws them in the dark
+// appearance (sRGB), written here once for every view that uses them.
+class NamedColors {
+    Q_GADGET
+    Q_PROPERTY(QColor pink MEMBER pink CONSTANT)
+    Q_PROPERTY(QColor blue MEMBER blue CONSTANT)
+    Q_PROPERTY(QColor cyan MEMBER cyan CONSTANT)
+    Q_PROPERTY(QColor mint MEMBER mint CONSTANT)
+    Q_PROPERTY(QColor yellow MEMBER yellow CONSTANT)
+
+public:
+    QColor pink = QColor(255, 55, 95);
+    QColor blue = QColor(10, 132, 255);
+    QColor cyan = QColor(90, 200, 245);
+    QColor mint = QColor(102, 212, 207);
+    QColor yellow = QColor(255, 214, 10);
+
+    static const NamedColors& standard();
+};
+
+// The colour roles every popover view draws with, for one theme. A value:
+// cheap to build, rebuilt whenever the theme changes.
+class OrvaneThemePalette {
+    Q_GADGET
+    Q_PROPERTY(QVariantList backgroundColors READ backgroundColorList CONSTANT)
+    Q_PROPERTY(QColor glowPrimary MEMBER glowPrimary CONSTANT)
+    Q_PROPERTY(QColor glowSecondary MEMBER glowSecondary CONSTANT)
+    Q_PROPERTY(QColor primaryText MEMBER primaryText CONSTANT)
+    Q_PROPERTY(QColor secondaryText MEMBER secondaryText CONSTANT)
+    Q_PROPERTY(QColor mutedText MEMBER mutedText CONSTANT)
+    Q_PROPERTY(QColor cardFill MEMBER cardFill CONSTANT)
+    Q_PROPERTY(QColor cardStroke MEMBER cardStroke CONSTANT)
+    Q_PROPERTY(QColor linkRowFill MEMBER linkRowFill CONSTANT)
+    Q_PROPERTY(QColor successAccent MEMBER successAccent CONSTANT)
+    Q_PROPERTY(QColor dangerAccent MEMBER dangerAccent CONSTANT)
+    Q_PROPERTY(QColor infoAccent MEMBER infoAccent CONSTANT)
+    Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
+    Q_PROPERTY(QColor badgeText MEMBER badgeText CONSTANT)
+    Q_PROPERTY(QVariantList switchColors READ switchColorList CONSTANT)
+
+public:
+    explicit OrvaneThemePalette(OrvaneTheme theme = OrvaneTheme::graphite);
+
+    std::array<QColor, 3> backgroundColors;
+    QColor glowPrimary;
+    QColor glowSecondary;
+    QColor primaryText;
+    QColor secondaryText;
+    QColor mutedText;
+    QColor cardFill;
+    QColor cardStroke;
+    QColor linkRowFill;
+    QColor successAccent;
+    QColor dangerAccent;
+    QColor infoAccent;
+    QColor warningText;
+    QColor badgeText;
+    std::array<QColor, 2> switchColors;
+
+    // The lists as QML reads them.
+    QVariantList backgroundColorList() const;
+    QVariantList switchColorList() const;
+
+    friend bool operator==(const OrvaneThemePalette&, const OrvaneThemePalette&) = default;
+};
+
+// A spring as (response in seconds, damping fraction).
+struct SpringSetting {
+    double response = 0;
+    double dampingFraction = 0;
+};
+
+// The opening and closing sequences. Each sequence has a number; a step of a
+// sequence that comes due after a newer one began does nothing, so a close
+// during the opening stops the opening where it is and folds away what has
+// appeared. `animated` says whether the last change of the flags is to be
+// animated (false after resetVisibility) and `spring` with which spring.
+class PopoverSequence : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool shellVisible READ shellVisible NOTIFY changed)
+    Q_PROPERTY(bool headerVisible READ headerVisible NOTIFY changed)
+    Q_PROPERTY(bool heroVisible READ heroVisible NOTIFY changed)
+    Q_PROPERTY(bool statsVisible READ statsVisible NOTIFY changed)
+    Q_PROPERTY(bool lastVisible READ lastVisible NOTIFY changed)
+    Q_PROPERTY(bool footerVisible READ footerVisible NOTIFY changed)
+    Q_PROPERTY(bool animated READ animated NOTIFY changed)
+    Q_PROPERTY(double springResponse READ springResponse NOTIFY changed)
+    Q_PROPERTY(double springDampingFraction READ springDampingFraction NOTIFY changed)
+    Q_PROPERTY(int animationGeneration READ animationGeneration NOTIFY changed)
+
+public:
+    static constexpr SpringSetting openShellSpring{0.28, 0.84};
+    static constexpr SpringSetting stepSpring{0.24, 0.88};
+    static constexpr SpringSetting closeShellSpring{0.24, 0.86};
+    // Plays the closing sequence on every change of `animation.closeRequest`.
+    PopoverSequence(Scheduler& scheduler, PopoverAnimationState& animation, QObject* parent = nullptr);
+
+    bool shellVisible() const { return shellVisible_; }
+    bool headerVisible() const { return headerVisible_; }
+    bool heroVisible() const { return heroVisible_; }
+    bool statsVisible() const { return statsVisible_; }
+    bool lastVisible() const { return lastVisible_; }
+    bool footerVisible() const { return footerVisible_; }
+    bool animated() const { return animated_; }
+    double springResponse() const { return spring_.response; }
+    double springDampingFraction() const { return spring_.dampingFraction; }
+    int animationGeneration() const { return generation_; }
+
+    // The view was shown: the opening sequence.
+    Q_INVOKABLE void viewShown();
+    // The view went away: every pending step is dropped, all flags false.
+    Q_INVOKABLE void viewHidden();
+
+    void playOpeningAnimation();
+    void playClosingAnimation();
+
+signals:
+    void changed();
+
+private:
+    using Flag = bool PopoverSequence::*;
+    // Starts a new sequence: older steps become harmless. Returns its number.
+    int beginSequence();
+    void resetVisibility();
+    // After `delay`, if `generation` is still the current one, sets `flag`
+    // to `value`, animated with `spring`.
+    void animate(Seconds delay, int generation, SpringSetting spring, Flag flag, bool value);
+    void setAnimated(SpringSetting spring, Flag flag, bool value);
+
+    Scheduler& scheduler_;
+    bool shellVisible_ = false;
+    bool headerVisible_ = false;
+    bool heroVisible_ = false;
+    bool statsVisible_ = false;
+    bool lastVisible_ = false;
+    bool footerVisible_ = false;
+    bool animated_ = false;
+    SpringSetting spring_{};
+    int generation_ = 0;
+    // The pending steps of the current sequence.
+    std::vector<TimerHandle> steps_;
+};
+
+// The popover's values derived from the model. The header switch is its one
+// write to the model. Every text follows the model's language.
+class PopoverViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(orvane::OrvaneThemePalette palette READ palette NOTIFY paletteChanged)
+    Q_PROPERTY(orvane::NamedColors namedColors READ namedColors CONSTANT)
+    Q_PROPERTY(orvane::PopoverSequence* sequence READ sequence CONSTANT)
+    Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
+
+    // Header.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY heroChanged)
+    // Hero card.
+    Q_PROPERTY(bool compact READ compact NOTIFY lastResultChanged)
+    Q_PROPERTY(bool changed READ changed NOTIFY lastResultChanged)
+    Q_PROPERTY(int heroHeight READ heroHeight NOTIFY lastResultChanged)
+    Q_PROPERTY(QString heroSymbolName READ heroSymbolName NOTIFY heroChanged)
+    Q_PROPERTY(QString heroMicroSymbolName READ heroMicroSymbolName NOTIFY heroChanged)
+    Q_PROPERTY(QString heroTitle READ heroTitle NOTIFY heroChanged)
+    Q_PROPERTY(QString heroSubtitle READ heroSubtitle NOTIFY heroChanged)
+    Q_PROPERTY(QColor heroMicroTint READ heroMicroTint NOTIFY heroChanged)
+    Q_PROPERTY(bool glow READ glow NOTIFY glowChanged)
+    Q_PROPERTY(QPointF heroPointer READ heroPointer NOTIFY heroPointerChanged)
+    // Counters.
+    Q_PROPERTY(qint64 totalCleaned READ totalCleaned NOTIFY totalCleanedChanged)
+    Q_PROPERTY(qint64 totalTrackersRemoved READ totalTrackersRemoved NOTIFY totalTrackersRemovedChanged)
+    Q_PROPERTY(qint64 cleanedToday READ cleanedToday NOTIFY cleanedTodayChanged)
+    Q_PROPERTY(QString linksLabel READ linksLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString removedLabel READ removedLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString todayLabel READ todayLabel NOTIFY languageChanged)
+    // Last-link card.
+    Q_PROPERTY(QString lastLabel READ lastLabel NOTIFY languageChanged)
+    Q_PROPERTY(QString historyButtonTitle READ historyButtonTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString waitingText READ waitingText NOTIFY languageChanged)
+    Q_PROPERTY(QString removedBadgeText READ removedBadgeText NOTIFY heroChanged)
+    Q_PROPERTY(QString lastOriginalText READ lastOriginalText NOTIFY lastResultChanged)
+    Q_PROPERTY(QString lastCleanedText READ lastCleanedText NOTIFY lastResultChanged)
+    // Footer.
+    Q_PROPERTY(bool hasError READ hasError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY lastErrorChanged)
+
+public:
+    static constexpr Seconds glowDuration{1.15};
+    static constexpr int heroHeightWithResult = 196;
+    static constexpr int heroHeightCompact = 130;
+
+    PopoverViewModel(AppState& appState, PopoverAnimationState& animation, Scheduler& scheduler,
+                     QObject* parent = nullptr);
+
+    OrvaneThemePalette palette() const { return OrvaneThemePalette(appState_.appTheme()); }
+    NamedColors namedColors() const { return NamedColors::standard(); }
+    PopoverSequence* sequence() { return &sequence_; }
+    bool autoCleanEnabled() const { return appState_.autoCleanEnabled(); }
+    void setAutoCleanEnabled(bool enabled) { appState_.setAutoCleanEnabled(enabled); }
+
+    QString statusText() const;
+    bool compact() const { return !appState_.lastResult().has_value(); }
+    bool changed() const;
+    int heroHeight() const { return compact() ? heroHeightCompact : heroHeightWithResult; }
+    QString heroSymbolName() const;
+    QString heroMicroSymbolName() const;
+    QString heroTitle() const;
+    QString heroSubtitle() const;
+    QColor heroMicroTint() const;
+    bool glow() const { return glow_; }
+    QPointF heroPointer() const { return heroPointer_; }
+
+    qint64 totalCleaned() const { return appState_.totalCleaned(); }
+    qint64 totalTrackersRemoved() const { return appState_.totalTrackersRemoved(); }
+    qint64 cleanedToday() const { return appState_.cleanedToday(); }
+    QString linksLabel() const { return text().choose(QStringLiteral("Links"), QStringLiteral("Links")); }
+    QString removedLabel() const { return text().choose(QStringLiteral("Removed"), QStringLiteral("Entfernt")); }
+    QString todayLabel() const { return text().choose(QStringLiteral("Today"), QStringLiteral("Heute")); }
+
+    QString lastLabel() const { return text().choose(QStringLiteral("Last"), QStringLiteral("Zuletzt")); }
+    QString historyButtonTitle() const { return text().choose(QStringLiteral("History"), QStringLiteral("Verlauf")); }
+    QString waitingText() const {
+        return text().choose(QStringLiteral("Waiting for link"), QStringLiteral("Warte auf Link"));
+    }
+    // The removed count of the last result; empty without one.
+    QString removedBadgeText() const;
+    QString lastOriginalText() const;
+    QString lastCleanedText() const;
+
+    bool hasError() const { return appState_.lastError().has_value(); }
+    QString errorText() const { return appState_.lastError().value_or(QString()); }
+
+    // The pointer at (x, y) over the hero card of the given size, each axis
+    // mapped to -0.5 ... +0.5 around the centre.
+    Q_INVOKABLE void trackHeroPointer(double x, double y, double width, double height);
+    Q_INVOKABLE void resetHeroPointer();
+    // The History button: the host closes the popover and opens the history.
+    Q_INVOKABLE void openHistory() { emit historyRequested(); }
+
+signals:
+    void paletteChanged();
+    void autoCleanEnabledChanged();
+    void heroChanged();
+    void lastResultChanged();
+    void glowChanged();
+    void heroPointerChanged();
+    void totalCleanedChanged();
+    void totalTrackersRemovedChanged();
+    void cleanedTodayChanged();
+    void languageChanged();
+    void lastErrorChanged();
+    void historyRequested();
+
+private:
+    LocalizedStrings text() const { return appState_.strings(); }
+    qint64 lastRemovedCount() const;
+    void startGlow();
+
+    AppState& appState_;
+    Scheduler& scheduler_;
+    PopoverSequence sequence_;
+    bool glow_ = false;
+    TimerHandle glowTimer_;
+    QPointF heroPointer_;
+};
+
+}  // namespace orvane
