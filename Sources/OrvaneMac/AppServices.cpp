@@ -10,7 +10,7 @@ AppServices::AppServices()
     : bundleInfo(BundleInfo::main()),
       telemetry(store, scheduler, clock, bundleInfo),
       appState(store, clock, clipboard, loginItems, &telemetry),
-      toastPresenter(scheduler, appState),
+      toastPresenter(scheduler, appState, viewEngine),
       clipboardMonitor(clipboard, scheduler, toastPresenter) {
     Q_ASSERT(!sharedServices);
     sharedServices = this;

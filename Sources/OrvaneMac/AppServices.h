@@ -1,6 +1,6 @@
 // The long-lived services of one run, made in the order of start-up: the
 // platform parts, the telemetry service, the model (which loads every stored
-// value), the toast presenter and the clipboard monitor (which remembers the
+// value), the view engine, the toast presenter and the clipboard monitor (which remembers the
 // clipboard's counter, so what is on it at launch is never cleaned). Exactly
 // one exists; it lives until the application ends.
 #pragma once
@@ -9,6 +9,7 @@
 #include "CleanToastPresenter.h"
 #include "ClipboardMonitor.h"
 #include "TelemetryService.h"
+#include "ViewEngine.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
@@ -56,6 +57,8 @@ public:
     BundleInfo bundleInfo;
     TelemetryService telemetry;
     AppState appState;
+    // Shared by every window of views; outlives them all.
+    ViewEngine viewEngine;
     CleanToastPresenter toastPresenter;
     ClipboardMonitor clipboardMonitor;
 };

@@ -5,14 +5,11 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QQmlEngine>
 #include <QQmlError>
-#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QSurfaceFormat>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <array>
@@ -26,9 +23,8 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "AppAssets.h"
 #include "AppState.h"
-#include "Spring.h"
+#include "ViewEngine.h"
 
 namespace orvane {
 
@@ -40,8 +36,8 @@ Q_LOGGING_CATEGORY(lcToast, "orvane.toast", QtWarningMsg)
 
 CleanToastPresenter* sharedPresenter = nullptr;
 
-const QString kImageProviderId = QStringLiteral("toast");
-const QString kAppIconId = QStringLiteral("app-icon");
+// The card's own pictures in the view engine: "toast/glow" and "toast/shadow/...".
+const QString kImageSource = QStringLiteral("toast");
 const QString kGlowId = QStringLiteral("glow");
 
 // The glow's colour; the other colours of the card are in its view.
@@ -63,23 +59,6 @@ QFont linkFontForToast() {
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     return font;
-}
-
-// One of the project's symbol glyphs, drawn in a single colour.
-QImage renderSymbol(const QString& name, const QColor& color, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/symbols/%1.svg").arg(name));
-    if (!renderer.isValid()) return image;
-    QSizeF fitted = renderer.viewBoxF().size();
-    fitted.scale(QSizeF(size), Qt::KeepAspectRatio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF corner((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
-    renderer.render(&painter, QRectF(corner, fitted));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
-    return image;
 }
 
 // A Gaussian blur of standard deviation `sigma` on the alpha of `image`,
@@ -144,57 +123,22 @@ QImage renderGlow(QSize size) {
     return glow;
 }
 
-// The card's pictures: "app-icon", "glow", "shadow/W,H/X,Y,W,H" (the card's
-// shadow in a window of that size, the card at that place) and
-// "symbol/<name>/<rrggbb>" for a glyph tinted in one colour. Drawn here rather
-// than with shader effects, they look the same under every renderer.
-class ToastImageProvider : public QQuickImageProvider {
-public:
-    explicit ToastImageProvider(std::shared_ptr<const QImage> appIcon)
-        : QQuickImageProvider(QQuickImageProvider::Image), appIcon_(std::move(appIcon)) {}
-
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override {
-        const QSize target(requestedSize.width() > 0 ? requestedSize.width() : 64,
-                           requestedSize.height() > 0 ? requestedSize.height() : 64);
-        QImage image;
-        if (id == kAppIconId) {
-            const QImage icon = appIcon_->isNull() ? AppAssets::image(AppAssets::appIconName) : *appIcon_;
-            image = icon.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            image.setDevicePixelRatio(1);
-        } else if (id == kGlowId) {
-            image = renderGlow(QSize(100, 100));
-        } else if (const QStringList parts = id.split(u'/'); parts.size() == 3 && parts[0] == u"symbol") {
-            image = renderSymbol(parts[1], QColor(u'#' + parts[2]), target);
-        } else if (parts.size() == 3 && parts[0] == u"shadow") {
-            const QStringList window = parts[1].split(u','), card = parts[2].split(u',');
-            if (window.size() == 2 && card.size() == 4) {
-                image = renderToastShadow(QSize(window[0].toInt(), window[1].toInt()),
-                                          QRectF(card[0].toInt(), card[1].toInt(), card[2].toInt(), card[3].toInt()));
-            }
+// "glow" and "shadow/W,H/X,Y,W,H" (the card's shadow in a window of that
+// size, the card at that place).
+QImage renderToastPicture(const QString& id) {
+    if (id == kGlowId) return renderGlow(QSize(100, 100));
+    const QStringList parts = id.split(u'/');
+    if (parts.size() == 3 && parts[0] == u"shadow") {
+        const QStringList window = parts[1].split(u','), card = parts[2].split(u',');
+        if (window.size() == 2 && card.size() == 4) {
+            return renderToastShadow(QSize(window[0].toInt(), window[1].toInt()),
+                                     QRectF(card[0].toInt(), card[1].toInt(), card[2].toInt(), card[3].toInt()));
         }
-        if (size) *size = image.size();
-        return image;
     }
-
-private:
-    std::shared_ptr<const QImage> appIcon_;
-};
-
-QUrl toastImageUrl(const QString& id) { return QUrl(QStringLiteral("image://%1/%2").arg(kImageProviderId, id)); }
-
-// Qt Quick's software renderer draws the small cards on the main thread in
-// well under a millisecond a frame. OpenGL, which on machines without a GPU
-// is Mesa's llvmpipe, loads LLVM and a pool of render threads into the
-// process (about 90 MB more) and keeps a render thread busy beside the event
-// loop. Chosen before the first window; QT_QUICK_BACKEND still overrides it.
-void useSoftwareRenderer() {
-    static const bool chosen = [] {
-        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) return false;
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        return true;
-    }();
-    Q_UNUSED(chosen);
+    return QImage();
 }
+
+QUrl toastImageUrl(const QString& id) { return ViewEngine::imageUrl(kImageSource + u'/' + id); }
 
 }  // namespace
 
@@ -324,10 +268,10 @@ CleanToastViewModel::CleanToastViewModel(const LinkCleaningResult& result, bool 
 }
 
 QUrl CleanToastViewModel::cleanButtonSymbol() const {
-    return toastImageUrl(QStringLiteral("symbol/wand.and.sparkles/ffffff"));
+    return ViewEngine::symbolUrl(QStringLiteral("wand.and.sparkles"), Qt::white);
 }
 
-QUrl CleanToastViewModel::appIconSource() const { return toastImageUrl(kAppIconId); }
+QUrl CleanToastViewModel::appIconSource() const { return ViewEngine::imageUrl(QStringLiteral("app-icon")); }
 
 QString CleanToastViewModel::cardOutline(qreal width, qreal height, qreal inset) const {
     const qreal left = inset, top = inset, right = width - inset, bottom = height - inset;
@@ -365,13 +309,16 @@ void CleanToastViewModel::clean() {
 
 // ---- presenter ---------------------------------------------------------------
 
-CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appState, QObject* parent)
-    : QObject(parent), scheduler_(scheduler), appState_(appState) {}
+CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appState, ViewEngine& views,
+                                         QObject* parent)
+    : QObject(parent), scheduler_(scheduler), appState_(appState), views_(views) {
+    views_.addImageSource(kImageSource, [](const QString& id, QSize) { return renderToastPicture(id); });
+}
 
 CleanToastPresenter::~CleanToastPresenter() {
     if (sharedPresenter == this) sharedPresenter = nullptr;
     dismissals_.clear();
-    // The windows go before the engine they were built with (a child of this object).
+    // The windows go before the engine they were built with.
     delete notice_.view.data();
     delete warning_.view.data();
 }
@@ -388,7 +335,7 @@ void CleanToastPresenter::showTrackerWarning(const LinkCleaningResult& result, s
     show(result, std::move(cleanAction));
 }
 
-void CleanToastPresenter::setAppIcon(const QImage& icon) { *appIcon_ = icon; }
+void CleanToastPresenter::setAppIcon(const QImage& icon) { views_.setAppIcon(icon); }
 
 QQuickWindow* CleanToastPresenter::window() const { return panel_.data(); }
 
@@ -431,7 +378,7 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         QPointer<CleanToastViewModel> older = slot.model;
         model->setParent(slot.view);
         slot.model = model;
-        if (QQuickItem* root = slot.view->rootObject()) root->setProperty("toast", QVariant::fromValue<QObject*>(model));
+        if (QQuickItem* root = slot.view->rootObject()) root->setProperty("toast", QVariant::fromValue(model));
         if (older) {
             older->disarm();
             // Later: it may be running the click that replaced it.
@@ -464,7 +411,7 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
 
 void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     const ToastParameters parameters = model->parameters();
-    auto* window = new QQuickView(engine(), nullptr);
+    auto* window = new QQuickView(views_.engine(), nullptr);
     window->setTitle(QStringLiteral("Orvane"));
     window->setFlags(toastWindowFlags(parameters.acceptsMouse));
     // Translucency has to be asked for before the platform window exists.
@@ -480,8 +427,8 @@ void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     model->setParent(window);
     slot.view = window;
     slot.model = model;
-    window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue<QObject*>(model)}});
-    window->setSource(QUrl(QStringLiteral("qrc:/qml/CleanToastView.qml")));
+    window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue(model)}});
+    window->setSource(ViewEngine::viewUrl(QStringLiteral("qml/Toast/CleanToastView.qml")));
     for (const QQmlError& error : window->errors()) qWarning("orvane: toast view: %s", qPrintable(error.toString()));
     // The platform window now, so that its type and states can be set before it is first mapped.
     window->create();
@@ -501,16 +448,6 @@ void CleanToastPresenter::orderOut() {
     slot.firstFramePending = false;
     panel_->hide();
     panel_ = nullptr;
-}
-
-QQmlEngine* CleanToastPresenter::engine() {
-    if (!engine_) {
-        useSoftwareRenderer();
-        registerSpringsForQml();
-        engine_ = new QQmlEngine(this);
-        engine_->addImageProvider(kImageProviderId, new ToastImageProvider(appIcon_));
-    }
-    return engine_;
 }
 
 }  // namespace orvane

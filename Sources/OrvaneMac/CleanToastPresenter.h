@@ -18,16 +18,15 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 
 #include "LocalizedStrings.h"
 #include "Platform/Scheduler.h"
 #include "ToastPresenting.h"
 
-class QQmlEngine;
 class QQuickView;
 class QQuickWindow;
 class QWindow;
@@ -35,6 +34,7 @@ class QWindow;
 namespace orvane {
 
 class AppState;
+class ViewEngine;
 
 // The fixed parameters of the two kinds of toast.
 struct ToastParameters {
@@ -76,9 +76,12 @@ QImage renderToastShadow(QSize windowSize, const QRectF& card);
 QRect toastScreenArea();
 
 // What one card shows, worked out for the language in force when it is built.
-// The view binds to it and animates; it derives nothing itself.
+// The view binds to it and animates; it derives nothing itself. Made by the
+// presenter only; the view declares it as `required property CleanToastViewModel toast`.
 class CleanToastViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the toast presenter")
     Q_PROPERTY(int width READ width CONSTANT)
     Q_PROPERTY(int height READ height CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -147,7 +150,9 @@ private:
 class CleanToastPresenter : public QObject, public ToastPresenting {
     Q_OBJECT
 public:
-    CleanToastPresenter(Scheduler& scheduler, AppState& appState, QObject* parent = nullptr);
+    // Builds its windows with `views`, which must outlive it; adds the card's
+    // pictures ("toast/...") to its image provider.
+    CleanToastPresenter(Scheduler& scheduler, AppState& appState, ViewEngine& views, QObject* parent = nullptr);
     ~CleanToastPresenter() override;
 
     // The application's one presenter, once it has installed it.
@@ -160,7 +165,8 @@ public:
     // `cleanAction` and then takes the warning away.
     void showTrackerWarning(const LinkCleaningResult& result, std::function<void()> cleanAction) override;
 
-    // The picture on the card's glow; without one, the application icon of AppAssets.
+    // The picture on the card's glow (the view engine's app icon); without
+    // one, the application icon of AppAssets.
     void setAppIcon(const QImage& icon);
 
     // The toast on screen, or null.
@@ -182,12 +188,10 @@ private:
     ToastWindow& windowFor(bool warning) { return warning ? warning_ : notice_; }
     void build(ToastWindow& slot, CleanToastViewModel* model);
     void orderOut();
-    QQmlEngine* engine();
 
     Scheduler& scheduler_;
     AppState& appState_;
-    QQmlEngine* engine_ = nullptr;
-    std::shared_ptr<QImage> appIcon_ = std::make_shared<QImage>();
+    ViewEngine& views_;
     ToastWindow notice_;
     ToastWindow warning_;
     // The window on screen (one of the two), or null.

@@ -1,7 +1,5 @@
 #include "Spring.h"
 
-#include <QQmlEngine>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -32,15 +30,6 @@ double Springs::spring(double response, double dampingFraction) const {
 
 double Springs::damping(double response, double dampingFraction) const {
     return springAnimationParameters(response, dampingFraction).damping;
-}
-
-void registerSpringsForQml() {
-    static const bool registered = [] {
-        qmlRegisterSingletonType<Springs>("Orvane", 1, 0, "Springs",
-                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new Springs; });
-        return true;
-    }();
-    (void)registered;
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvane {
 
@@ -20,17 +21,16 @@ struct SpringAnimationParameters {
 // zero or less reaches the target in one step.
 SpringAnimationParameters springAnimationParameters(double response, double dampingFraction);
 
-// The same for QML, as the singleton `Springs` of `import Orvane 1.0`:
+// The same for QML, as the singleton `Springs` of `import Orvane`:
 // SpringAnimation { spring: Springs.spring(0.5, 0.78); damping: Springs.damping(0.5, 0.78) }
 class Springs : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE double spring(double response, double dampingFraction) const;
     Q_INVOKABLE double damping(double response, double dampingFraction) const;
 };
-
-// Registers `Springs` with QML; safe to call more than once.
-void registerSpringsForQml();
 
 }  // namespace orvane

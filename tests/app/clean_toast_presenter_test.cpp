@@ -6,6 +6,7 @@
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
 #include "Spring.h"
+#include "ViewEngine.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -67,7 +68,8 @@ protected:
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     AppState appState{store, scheduler, clipboard, loginItems, nullptr, englishUs};
-    CleanToastPresenter presenter{scheduler, appState};
+    ViewEngine views;
+    CleanToastPresenter presenter{scheduler, appState, views};
 
     QQuickWindow* shown() const {
         QQuickWindow* window = presenter.window();
@@ -443,7 +445,7 @@ TEST_F(CleanToastPresenterTest, SharedIsTheInstalledPresenter) {
     CleanToastPresenter::setShared(&presenter);
     EXPECT_EQ(CleanToastPresenter::shared(), &presenter);
     {
-        CleanToastPresenter other(scheduler, appState);
+        CleanToastPresenter other(scheduler, appState, views);
         CleanToastPresenter::setShared(&other);
         other.show(sampleResult());
     }

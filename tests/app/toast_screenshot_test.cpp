@@ -12,6 +12,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include "ViewEngine.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -61,7 +62,8 @@ TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     AppState appState(store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English));
-    CleanToastPresenter presenter(scheduler, appState);
+    ViewEngine views;
+    CleanToastPresenter presenter(scheduler, appState, views);
 
     const struct {
         AppLanguage language;

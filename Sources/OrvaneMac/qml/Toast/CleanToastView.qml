@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Orvane 1.0
+import Orvane
 
 // The toast card: the app icon on a breathing glow, the title with the count
 // badge, the cleaned link, and for the tracker warning the button that
@@ -11,7 +11,7 @@ import Orvane 1.0
 Item {
     id: root
 
-    required property QtObject toast
+    required property CleanToastViewModel toast
 
     width: toast.width
     height: toast.height
