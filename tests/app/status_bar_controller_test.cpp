@@ -292,6 +292,19 @@ TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) 
     EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
 }
 
+// The tray has no opacity of its own: the icon's pixels carry it.
+TEST(StatusItemImage, DrawnAtTheOpacity) {
+    QImage icon(4, 4, QImage::Format_ARGB32);
+    icon.fill(QColor(255, 255, 255, 255));
+    icon.setPixelColor(0, 0, QColor(255, 255, 255, 0));
+    for (const double opacity : {0.38, 0.45, 0.22}) {
+        const QImage drawn = QtStatusItem::imageAtOpacity(icon, opacity);
+        EXPECT_EQ(drawn.size(), icon.size());
+        EXPECT_NEAR(drawn.pixelColor(2, 2).alpha(), 255 * opacity, 2.0) << opacity;
+        EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "transparent stays transparent";
+    }
+}
+
 TEST_F(StatusBarControllerTest, RestoreNotificationShowsTheItemWithAPulse) {
     make();
     item.setVisible(false);
