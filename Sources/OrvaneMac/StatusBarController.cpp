@@ -207,12 +207,12 @@ void StatusBarController::updatePopoverSize() {
 
 // MARK: Menu
 
-QList<StatusMenuEntry> StatusBarController::contextMenuEntries() const {
+QList<StatusMenuEntry> StatusBarController::contextMenuEntries() {
     const LocalizedStrings strings = appState_.strings();
     auto entry = [this](QString text, void (StatusBarController::*action)()) {
         StatusMenuEntry made;
         made.text = std::move(text);
-        made.action = [controller = QPointer<StatusBarController>(const_cast<StatusBarController*>(this)), action] {
+        made.action = [controller = QPointer<StatusBarController>(this), action] {
             if (controller) (controller->*action)();
         };
         return made;

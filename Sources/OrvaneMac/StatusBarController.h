@@ -93,8 +93,8 @@ public:
     void openHistoryFromPopover();
     void closePopover(bool animated);
 
-    // The menu a right click shows now.
-    QList<StatusMenuEntry> contextMenuEntries() const;
+    // The menu a right click shows now; its actions do nothing once the controller is gone.
+    QList<StatusMenuEntry> contextMenuEntries();
     QString statusItemToolTip() const;
     QSize popoverContentSize() const;
 

@@ -235,6 +235,27 @@ TEST_F(Desktop, TrayClickOpensAndClosesThePopover) {
     EXPECT_TRUE(closed) << "the popover stays";
 }
 
+// A cleaning while the popover is open and empty grows it downwards under
+// the icon: the same top edge and horizontal middle, 536 high.
+TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
+    startApp();
+    std::optional<WindowFrame> icon;
+    ASSERT_TRUE(eventually([&] {
+        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
+        return icon.has_value();
+    })) << "no tray icon";
+    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    const std::optional<WindowFrame> empty = waitForWindow(306, 386);
+    ASSERT_TRUE(empty.has_value()) << "no popover";
+
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+    const std::optional<WindowFrame> grown = waitForWindow(306, 536);
+    ASSERT_TRUE(grown.has_value()) << "the popover did not grow";
+    EXPECT_EQ(grown->y, empty->y);
+    EXPECT_EQ(grown->x, empty->x);
+}
+
 // Quitting records "app_quit" in the stored event queue and ends the process.
 // A copy of the program gets an endpoint that refuses connections, so events
 // are recorded and stay queued.
