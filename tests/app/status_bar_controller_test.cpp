@@ -135,6 +135,8 @@ TEST_F(StatusBarControllerTest, LeftClicksOpenAndCloseWithTheLockOuts) {
     EXPECT_EQ(controller->popoverPanel(), nullptr);
     EXPECT_FALSE(controller->isClosingPopover());
     EXPECT_FALSE(controller->statusItemClicksBlocked()) << "the close lifts the 0.27 s lock-out early";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panels.last(), nullptr) << "the removed panel is deleted";
 
     left();  // at once again
     EXPECT_TRUE(popoverShown());

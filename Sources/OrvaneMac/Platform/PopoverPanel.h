@@ -99,7 +99,8 @@ public:
     std::unique_ptr<PopoverPanel> makePanel(QSize) override {
         auto panel = std::make_unique<MemoryPopoverPanel>();
         last_ = panel.get();
-        QObject::connect(panel.get(), &QObject::destroyed, [this, made = panel.get()] {
+        // Through `alive_`, so a panel deleted after the factory reaches nothing.
+        QObject::connect(panel.get(), &QObject::destroyed, &alive_, [this, made = panel.get()] {
             if (last_ == made) last_ = nullptr;
         });
         ++made_;
@@ -109,6 +110,7 @@ public:
     int made() const { return made_; }
 
 private:
+    QObject alive_;
     MemoryPopoverPanel* last_ = nullptr;
     int made_ = 0;
 };
