@@ -1,14 +1,10 @@
 #include "OrvaneMacApp.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QMenu>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -21,6 +17,8 @@
 #include "AppAssets.h"
 #include "AppServices.h"
 #include "Platform/ClipboardKeeper.h"
+#include "Platform/PopoverPanel.h"
+#include "Platform/StatusItem.h"
 
 namespace orvane {
 
@@ -153,7 +151,15 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     AppServices& services = *services_;
     services.clipboardMonitor.start(services.appState);
-    createTrayItem();
+    // Shown even without a tray: a tray started later still picks it up.
+    statusItem_ = std::make_unique<QtStatusItem>();
+    popoverPanels_ = std::make_unique<QtPopoverPanelFactory>();
+    // No update framework on this build: no updater, no update entry.
+    statusBarController_ = std::make_unique<StatusBarController>(
+        services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *popoverPanels_,
+        &services.telemetry, nullptr, this);
+    connect(statusBarController_.get(), &StatusBarController::quitRequested, this,
+            &AppDelegate::applicationShouldTerminate);
     {
         PreferencesStore::Batch batch(services.store);  // the launch's usage events in one write
         services.telemetry.trackFirstLaunchIfNeeded(services.appState);
@@ -178,35 +184,8 @@ void AppDelegate::applicationShouldTerminate() {
     quitTimer_ = services.scheduler.scheduleOnce(quitDelay, [] { QCoreApplication::quit(); });
 }
 
-void AppDelegate::createTrayItem() {
-    menu_ = std::make_unique<QMenu>();
-    quitAction_ = menu_->addAction(QString());
-    connect(quitAction_, &QAction::triggered, this, &AppDelegate::applicationShouldTerminate);
-    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::updateMenuTexts);
-    connect(&services_->appState, &AppState::languageChanged, this, &AppDelegate::updateMenuTexts);
-    updateMenuTexts();
-
-    QIcon icon = AppAssets::icon(AppAssets::menuBarTemplateName);
-#ifdef Q_OS_MACOS
-    icon.setIsMask(true);  // a template: the menu bar tints it
-#endif
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(icon);
-    trayIcon_->setToolTip(QStringLiteral("Orvane"));
-#ifdef Q_OS_MACOS
-    // A menu set on the item would pop up on every click.
-    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Context) menu_->popup(QCursor::pos());
-    });
-#else
-    trayIcon_->setContextMenu(menu_.get());
-#endif
-    // Shown even without a tray: a tray started later still picks it up.
-    trayIcon_->show();
-}
-
-void AppDelegate::updateMenuTexts() {
-    const LocalizedStrings strings = services_->appState.strings();
-    quitAction_->setText(strings.choose(QStringLiteral("Quit Orvane"), QStringLiteral("Orvane beenden")));
+void AppDelegate::showAppWindow(AppTab tab) {
+    qInfo("orvane: window requested on tab %d", int(tab));
 }
 
 // MARK: Entry

@@ -8,14 +8,13 @@
 #include <memory>
 
 #include "Platform/Scheduler.h"
-
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
+#include "StatusBarController.h"
 
 namespace orvane {
 
 class AppServices;
+class QtPopoverPanelFactory;
+class QtStatusItem;
 
 // At most one running instance per user: the first one listens on a local
 // socket in the user's runtime folder (mode 0600); a later launch hands it
@@ -46,8 +45,9 @@ private:
     QLocalServer server_;
 };
 
-// Reacts to launch, reopen and quit requests; owns the services and the tray item.
-class AppDelegate : public QObject {
+// Reacts to launch, reopen and quit requests; owns the services and the
+// status bar controller with its tray item.
+class AppDelegate : public QObject, public AppWindowPresenting {
     Q_OBJECT
 public:
     AppDelegate();
@@ -64,18 +64,19 @@ public:
     // stay queued.
     void applicationShouldTerminate();
 
+    // The settings window is not there yet: the request is logged.
+    void showAppWindow(AppTab tab) override;
+
     static constexpr Seconds flushDelay{0.2};
     // The flush's chance to start before the event loop ends.
     static constexpr Seconds quitDelay{0.3};
 
 private:
-    void createTrayItem();
-    void updateMenuTexts();
-
     std::unique_ptr<AppServices> services_;
-    std::unique_ptr<QMenu> menu_;
-    QAction* quitAction_ = nullptr;
-    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    // Made after launch; destroyed in reverse order, so the controller goes before what it uses.
+    std::unique_ptr<QtStatusItem> statusItem_;
+    std::unique_ptr<QtPopoverPanelFactory> popoverPanels_;
+    std::unique_ptr<StatusBarController> statusBarController_;
     TimerHandle quitTimer_;
     bool terminating_ = false;
 };

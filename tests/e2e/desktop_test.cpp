@@ -207,6 +207,55 @@ TEST_F(Desktop, SecondLaunchHandsOverToTheRunningInstance) {
     EXPECT_TRUE(waitForClipboard(cleanedLink));
 }
 
+// A left click on the tray icon opens the popover under it; a later click
+// closes it after the closing animation. A click inside the opening's short
+// lock-out does nothing, so the closing click is repeated until it takes.
+TEST_F(Desktop, TrayClickOpensAndClosesThePopover) {
+    startApp();
+    std::optional<WindowFrame> icon;
+    ASSERT_TRUE(eventually([&] {
+        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
+        return icon.has_value();
+    })) << "no tray icon";
+    const int iconMiddle = icon->x + icon->width / 2;
+    click(iconMiddle, icon->y + icon->height / 2);
+
+    const std::optional<WindowFrame> popover = waitForWindow(306, 386);
+    ASSERT_TRUE(popover.has_value()) << "no popover";
+    EXPECT_NEAR(popover->y, icon->y + icon->height + 8, 2) << "8 below the icon";
+    EXPECT_LE(popover->x, iconMiddle);
+    EXPECT_GE(popover->x + popover->width, iconMiddle);
+
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        // Another point of the icon each time: the pointer must move for the click to be sent.
+        click(iconMiddle + (attempt % 2 == 0 ? 2 : -2), icon->y + icon->height / 2);
+        closed = eventually([&] { return !visibleWindow(306, 386).has_value(); }, 1500);
+    }
+    EXPECT_TRUE(closed) << "the popover stays";
+}
+
+// A cleaning while the popover is open and empty grows it downwards under
+// the icon: the same top edge and horizontal middle, 536 high.
+TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
+    startApp();
+    std::optional<WindowFrame> icon;
+    ASSERT_TRUE(eventually([&] {
+        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
+        return icon.has_value();
+    })) << "no tray icon";
+    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    const std::optional<WindowFrame> empty = waitForWindow(306, 386);
+    ASSERT_TRUE(empty.has_value()) << "no popover";
+
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+    const std::optional<WindowFrame> grown = waitForWindow(306, 536);
+    ASSERT_TRUE(grown.has_value()) << "the popover did not grow";
+    EXPECT_EQ(grown->y, empty->y);
+    EXPECT_EQ(grown->x, empty->x);
+}
+
 // Quitting records "app_quit" in the stored event queue and ends the process.
 // A copy of the program gets an endpoint that refuses connections, so events
 // are recorded and stay queued.
@@ -246,15 +295,17 @@ TEST_F(Quit, FromTheTrayMenu) {
     const QImage background = grab();
     click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
 
-    // The menu: one entry, "Quit Orvane".
+    // The menu: at least 180 wide, seven entries with "Quit Orvane" last.
     std::optional<WindowFrame> menu;
     ASSERT_TRUE(eventually([&] {
-        menu = visibleWindow([](const WindowFrame& frame) { return frame.width > 60 && frame.height < 80; });
+        menu = visibleWindow([](const WindowFrame& frame) {
+            return frame.width >= 180 && frame.width < 400 && frame.height > 100 && frame.height < 300;
+        });
         return menu.has_value();
     })) << "no menu";
     waitUntilDrawn(*menu, background);
     screenshot("tray-menu-english");
-    click(menu->x + menu->width / 2, menu->y + menu->height / 2);
+    click(menu->x + menu->width / 2, menu->y + menu->height - 14);
     expectQuitRecorded();
 }
 

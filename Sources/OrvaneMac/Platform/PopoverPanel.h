@@ -1,0 +1,140 @@
+// The window that holds the popover under the tray item: opened at a frame,
+// resized, removed. A frameless, translucent, always-on-top window on the
+// desktop, and an in-memory panel for tests. Also where the popover goes on
+// the screen, as plain functions of the item, the screen and the size.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <memory>
+#include <optional>
+
+class QQuickWindow;
+
+namespace orvane {
+
+class PopoverPanel : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Shows the panel at `frame` (top-left screen coordinates).
+    virtual void open(QRect frame) = 0;
+    virtual void setFrame(QRect frame) = 0;
+    virtual QRect frame() const = 0;
+    // Hides the panel for good; a panel is opened once.
+    virtual void close() = 0;
+    virtual bool isShown() const = 0;
+
+signals:
+    // The user pressed somewhere outside the panel (on Linux: the panel lost the focus).
+    void pressedElsewhere();
+};
+
+// Makes a new panel for each opening.
+class PopoverPanelFactory {
+public:
+    virtual ~PopoverPanelFactory() = default;
+    virtual std::unique_ptr<PopoverPanel> makePanel(QSize size) = 0;
+};
+
+// The desktop panel: Qt::Tool, frameless, on top, with a transparent colour.
+// On Linux it takes the focus when it opens, so that a press elsewhere is seen
+// as the focus leaving it (Qt has no global mouse monitor).
+class QtPopoverPanel : public PopoverPanel {
+    Q_OBJECT
+public:
+    explicit QtPopoverPanel(QSize size, QObject* parent = nullptr);
+    ~QtPopoverPanel() override;
+
+    void open(QRect frame) override;
+    void setFrame(QRect frame) override;
+    QRect frame() const override;
+    void close() override;
+    bool isShown() const override;
+
+    // Where the popover's view goes.
+    QQuickWindow* window() const { return window_.get(); }
+
+private:
+    std::unique_ptr<QQuickWindow> window_;
+    bool hadFocus_ = false;
+};
+
+class QtPopoverPanelFactory : public PopoverPanelFactory {
+public:
+    std::unique_ptr<PopoverPanel> makePanel(QSize size) override;
+};
+
+// For tests: records its frames; `pressElsewhere` acts as a press outside it.
+class MemoryPopoverPanel : public PopoverPanel {
+    Q_OBJECT
+public:
+    using PopoverPanel::PopoverPanel;
+
+    void open(QRect frame) override {
+        frame_ = frame;
+        shown_ = true;
+        ++openings_;
+    }
+    void setFrame(QRect frame) override { frame_ = frame; }
+    QRect frame() const override { return frame_; }
+    void close() override { shown_ = false; }
+    bool isShown() const override { return shown_; }
+
+    void pressElsewhere() { emit pressedElsewhere(); }
+    int openings() const { return openings_; }
+
+private:
+    QRect frame_;
+    bool shown_ = false;
+    int openings_ = 0;
+};
+
+// Counts the panels it made; the newest one stays reachable while it exists.
+class MemoryPopoverPanelFactory : public PopoverPanelFactory {
+public:
+    std::unique_ptr<PopoverPanel> makePanel(QSize) override {
+        auto panel = std::make_unique<MemoryPopoverPanel>();
+        last_ = panel.get();
+        // Through `alive_`, so a panel deleted after the factory reaches nothing.
+        QObject::connect(panel.get(), &QObject::destroyed, &alive_, [this, made = panel.get()] {
+            if (last_ == made) last_ = nullptr;
+        });
+        ++made_;
+        return panel;
+    }
+    MemoryPopoverPanel* last() const { return last_; }
+    int made() const { return made_; }
+
+private:
+    QObject alive_;
+    MemoryPopoverPanel* last_ = nullptr;
+    int made_ = 0;
+};
+
+namespace popover_geometry {
+
+inline constexpr int margin = 8;
+
+// Where the popover of `size` opens for the item at `item`, on the screen area
+// `visibleArea` (top-left coordinates, y growing downwards): centred 8 below
+// the item, at least 8 from the left, right and bottom edges, the right bound
+// winning when the area is too narrow. An item in the lower half of the area
+// (a tray at the bottom edge) gets the popover above it, 8 from it, and at
+// least 8 from the top edge. An empty item geometry (the tray host does not
+// say) anchors at the pointer, if known, else at the middle of the area's top edge.
+QRect openingFrame(QRect item, QRect visibleArea, QSize size, std::optional<QPoint> pointer = std::nullopt);
+
+// Whether the popover opens above the item.
+bool opensAbove(QRect item, QRect visibleArea, std::optional<QPoint> pointer = std::nullopt);
+
+// A new size for an open popover: the same horizontal middle, and the same top
+// edge, so it grows downwards; for a popover above its item, the same bottom edge.
+QRect resizedFrame(QRect frame, QSize size, bool aboveItem);
+
+}  // namespace popover_geometry
+
+}  // namespace orvane

@@ -1,0 +1,132 @@
+// The application's item in the system tray or the menu bar: its image and
+// opacity, tooltip, menu, clicks and place on the screen. The Qt system tray,
+// and an in-memory item for tests that records what was set and delivers clicks.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orvane {
+
+// One line of the item's menu: an action (optionally with a check mark) or a separator.
+struct StatusMenuEntry {
+    QString text;  // empty for a separator
+    std::function<void()> action;
+    bool checkable = false;
+    bool checked = false;
+
+    bool isSeparator() const { return text.isEmpty(); }
+    static StatusMenuEntry separator() { return {}; }
+};
+
+enum class StatusItemClick { left, right };
+
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // `isTemplate`: a mask image the system tints (macOS); drawn as it is elsewhere.
+    virtual void setImage(const QImage& image, bool isTemplate) = 0;
+    // The tray has no opacity of its own: the image is drawn at this alpha.
+    virtual void setOpacity(double opacity) = 0;
+    virtual void setToolTip(const QString& text) = 0;
+    // Shows these entries as the item's menu, just below the item.
+    virtual void showMenu(const QList<StatusMenuEntry>& entries) = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual bool isVisible() const = 0;
+    // The item on the screen; empty where the tray host does not say (StatusNotifierItem).
+    virtual QRect geometry() const = 0;
+
+signals:
+    // One per user action: a double click counts once.
+    void clicked(orvane::StatusItemClick click);
+};
+
+// QSystemTrayIcon. Needs a QApplication.
+class QtStatusItem : public StatusItem {
+    Q_OBJECT
+public:
+    explicit QtStatusItem(QObject* parent = nullptr);
+    ~QtStatusItem() override;
+
+    void setImage(const QImage& image, bool isTemplate) override;
+    void setOpacity(double opacity) override;
+    void setToolTip(const QString& text) override;
+    void showMenu(const QList<StatusMenuEntry>& entries) override;
+    void setVisible(bool visible) override;
+    bool isVisible() const override;
+    QRect geometry() const override;
+
+    // The item's image drawn at `opacity` alpha.
+    static QImage imageAtOpacity(const QImage& image, double opacity);
+
+private:
+    void refreshIcon();
+    void fillMenu(const QList<StatusMenuEntry>& entries);
+
+    QImage image_;
+    bool isTemplate_ = false;
+    double opacity_ = 1.0;
+    bool fillingFromClick_ = false;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+// For tests: records what was set; `click` delivers a click.
+class MemoryStatusItem : public StatusItem {
+    Q_OBJECT
+public:
+    using StatusItem::StatusItem;
+
+    void setImage(const QImage& image, bool isTemplate) override {
+        image_ = image;
+        isTemplate_ = isTemplate;
+    }
+    void setOpacity(double opacity) override {
+        opacity_ = opacity;
+        opacityHistory_.append(opacity);
+    }
+    void setToolTip(const QString& text) override { toolTip_ = text; }
+    void showMenu(const QList<StatusMenuEntry>& entries) override {
+        menu_ = entries;
+        ++menusShown_;
+    }
+    void setVisible(bool visible) override { visible_ = visible; }
+    bool isVisible() const override { return visible_; }
+    QRect geometry() const override { return geometry_; }
+
+    void click(StatusItemClick kind) { emit clicked(kind); }
+    void setGeometry(QRect geometry) { geometry_ = geometry; }
+
+    const QImage& image() const { return image_; }
+    bool isTemplate() const { return isTemplate_; }
+    double opacity() const { return opacity_; }
+    const QList<double>& opacityHistory() const { return opacityHistory_; }
+    const QString& toolTip() const { return toolTip_; }
+    // The entries of the menu shown last, and how many menus were shown.
+    const QList<StatusMenuEntry>& menu() const { return menu_; }
+    int menusShown() const { return menusShown_; }
+
+private:
+    QImage image_;
+    bool isTemplate_ = false;
+    double opacity_ = 1.0;
+    QList<double> opacityHistory_;
+    QString toolTip_;
+    QList<StatusMenuEntry> menu_;
+    int menusShown_ = 0;
+    bool visible_ = false;
+    QRect geometry_;
+};
+
+}  // namespace orvane

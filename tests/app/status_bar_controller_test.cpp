@@ -1,0 +1,404 @@
+// The status bar controller over the real model, with an in-memory tray item
+// and popover panels, in virtual time.
+#include "StatusBarController.h"
+
+#include "AppState.h"
+#include "Platform/BundleInfo.h"
+#include "Platform/Clipboard.h"
+#include "Platform/LoginItems.h"
+#include "Platform/PopoverPanel.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/Scheduler.h"
+#include "Platform/StatusItem.h"
+#include "TelemetryService.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+void PrintTo(const QRect& r, std::ostream* out) {
+    *out << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+void PrintTo(const QSize& s, std::ostream* out) { *out << "QSize(" << s.width() << ", " << s.height() << ")"; }
+
+using namespace orvane;
+
+namespace {
+
+const QLocale englishUs(QLocale::English, QLocale::UnitedStates);
+
+LinkCleaningResult sampleResult() {
+    LinkCleaningResult result;
+    result.cleanedText = "https://shop.example.com/item/42";
+    result.originalText = result.cleanedText + "?utm_source=news&utm_medium=mail&fbclid=abc";
+    result.removedItems = {{"utm_source", "news"}, {"utm_medium", "mail"}, {"fbclid", "abc"}};
+    return result;
+}
+
+class FakeUpdates : public UpdateChecking {
+public:
+    bool hasUpdater() const override { return true; }
+    void checkForUpdates() override { ++checks; }
+    int checks = 0;
+};
+
+class FakeWindowPresenter : public AppWindowPresenting {
+public:
+    void showAppWindow(AppTab tab) override { tabs.append(tab); }
+    QList<AppTab> tabs;
+};
+
+class StatusBarControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { item.setGeometry(QRect(screenArea().center().x() - 12, screenArea().y(), 24, 24)); }
+
+    void make(UpdateChecking* withUpdates = nullptr) {
+        controller = std::make_unique<StatusBarController>(appState, nullptr, scheduler, item, panels, &telemetry,
+                                                           withUpdates, &presenter);
+    }
+
+    static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    MemoryPopoverPanel* panel() const { return static_cast<MemoryPopoverPanel*>(controller->popoverPanel()); }
+    bool popoverShown() const { return controller->popoverPanel() && controller->popoverPanel()->isShown(); }
+    int closeRequests() { return controller->popoverAnimationState().closeRequest(); }
+    void advance(double seconds) { scheduler.advance(Seconds(seconds)); }
+    void left() { item.click(StatusItemClick::left); }
+    void right() { item.click(StatusItemClick::right); }
+
+    QStringList trackedEvents() const {
+        QStringList names;
+        for (const TelemetryEnvelope& event : telemetry.queuedEvents()) names << event.name;
+        return names;
+    }
+    QStringList menuTexts() const {
+        QStringList texts;
+        for (const StatusMenuEntry& entry : item.menu()) texts << entry.text;
+        return texts;
+    }
+    const StatusMenuEntry& menuEntry(const QString& text) const {
+        for (const StatusMenuEntry& entry : item.menu()) {
+            if (entry.text == text) return entry;
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+        return item.menu().front();
+    }
+
+    MemoryPreferencesStore store;
+    VirtualScheduler scheduler;
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    MemoryPreferencesStore telemetryStore;
+    TelemetryService telemetry{telemetryStore, scheduler, scheduler,
+                               BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
+    AppState appState{store, scheduler, clipboard, loginItems, &telemetry, englishUs};
+    MemoryStatusItem item;
+    MemoryPopoverPanelFactory panels;
+    FakeWindowPresenter presenter;
+    std::unique_ptr<StatusBarController> controller;
+};
+
+// MARK: The popover's states under clicks
+
+TEST_F(StatusBarControllerTest, LeftClicksOpenAndCloseWithTheLockOuts) {
+    make();
+    EXPECT_TRUE(item.isVisible());
+
+    left();  // Closed -> Opening
+    ASSERT_TRUE(popoverShown());
+    EXPECT_EQ(panels.made(), 1);
+    EXPECT_TRUE(controller->statusItemClicksBlocked());
+    EXPECT_EQ(trackedEvents().count(QStringLiteral("menu_popover_opened")), 1);
+
+    advance(0.35);
+    left();  // still inside the 0.36 s lock-out
+    EXPECT_TRUE(popoverShown());
+    EXPECT_EQ(closeRequests(), 0);
+
+    advance(0.02);
+    EXPECT_FALSE(controller->statusItemClicksBlocked());
+    left();  // Open -> Closing
+    EXPECT_TRUE(controller->isClosingPopover());
+    EXPECT_TRUE(popoverShown()) << "the panel stays while the closing animation plays";
+    EXPECT_EQ(closeRequests(), 1);
+
+    advance(0.24);
+    left();  // during the close: nothing
+    EXPECT_EQ(closeRequests(), 1);
+    EXPECT_EQ(panels.made(), 1);
+    EXPECT_TRUE(popoverShown());
+
+    advance(0.01);  // 0.25 s after the close began
+    EXPECT_EQ(controller->popoverPanel(), nullptr);
+    EXPECT_FALSE(controller->isClosingPopover());
+    EXPECT_FALSE(controller->statusItemClicksBlocked()) << "the close lifts the 0.27 s lock-out early";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panels.last(), nullptr) << "the removed panel is deleted";
+
+    left();  // at once again
+    EXPECT_TRUE(popoverShown());
+    EXPECT_EQ(panels.made(), 2);
+    advance(0.05);  // the closing lock-out's timer falls due here and must not lift the new one
+    EXPECT_TRUE(controller->statusItemClicksBlocked());
+    EXPECT_EQ(trackedEvents().count(QStringLiteral("menu_popover_opened")), 2);
+}
+
+TEST_F(StatusBarControllerTest, FastDoubleClickOpensOnce) {
+    make();
+    left();
+    advance(0.12);
+    left();
+    advance(1.0);
+    EXPECT_TRUE(popoverShown());
+    EXPECT_EQ(panels.made(), 1);
+    EXPECT_EQ(closeRequests(), 0);
+}
+
+TEST_F(StatusBarControllerTest, RightClickClosesAtOnceAndShowsTheMenu) {
+    make();
+    left();
+    advance(0.1);  // even during the lock-out
+    right();
+    EXPECT_EQ(controller->popoverPanel(), nullptr);
+    EXPECT_EQ(closeRequests(), 0) << "no closing animation";
+    EXPECT_EQ(item.menusShown(), 1);
+    EXPECT_FALSE(controller->statusItemClicksBlocked());
+    left();
+    EXPECT_TRUE(popoverShown());
+
+    // And during an animated close.
+    advance(0.5);
+    left();
+    ASSERT_TRUE(controller->isClosingPopover());
+    advance(0.1);
+    right();
+    EXPECT_EQ(controller->popoverPanel(), nullptr);
+    EXPECT_FALSE(controller->isClosingPopover());
+    EXPECT_EQ(item.menusShown(), 2);
+    advance(1.0);  // the close's timer finds its panel gone
+    EXPECT_EQ(closeRequests(), 1);
+    left();
+    EXPECT_TRUE(popoverShown());
+}
+
+TEST_F(StatusBarControllerTest, PressElsewhereClosesWithTheAnimation) {
+    make();
+    left();
+    advance(0.5);
+    MemoryPopoverPanel* shown = panel();
+    shown->pressElsewhere();
+    EXPECT_TRUE(controller->isClosingPopover());
+    EXPECT_EQ(closeRequests(), 1);
+    shown->pressElsewhere();  // one close at a time
+    EXPECT_EQ(closeRequests(), 1);
+    advance(0.25);
+    EXPECT_EQ(controller->popoverPanel(), nullptr);
+
+    // The popover's own history button: an animated close, then the window on the history tab.
+    left();
+    advance(0.5);
+    controller->openHistoryFromPopover();
+    EXPECT_EQ(closeRequests(), 2);
+    EXPECT_EQ(presenter.tabs, QList<AppTab>{AppTab::history});
+    advance(0.25);
+    EXPECT_EQ(controller->popoverPanel(), nullptr);
+}
+
+// MARK: Size and place
+
+TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
+    make();
+    EXPECT_EQ(controller->popoverContentSize(), QSize(306, 386));
+    left();
+    const QRect opened = panel()->frame();
+    EXPECT_EQ(opened, popover_geometry::openingFrame(item.geometry(), screenArea(), QSize(306, 386)));
+    EXPECT_EQ(opened.top(), item.geometry().bottom() + 1 + 8);
+
+    appState.record(sampleResult());
+    EXPECT_EQ(controller->popoverContentSize(), QSize(306, 536));
+    const QRect grown = panel()->frame();
+    EXPECT_EQ(grown.size(), QSize(306, 536));
+    EXPECT_EQ(grown.top(), opened.top());
+    EXPECT_EQ(grown.center().x(), opened.center().x());
+
+    // A popover opened with a result is tall at once; during a close it keeps its size.
+    advance(0.5);
+    right();
+    left();
+    EXPECT_EQ(panel()->frame().height(), 536);
+    advance(0.5);
+    left();
+    const QRect closing = panel()->frame();
+    appState.record(sampleResult());
+    EXPECT_EQ(panel()->frame(), closing);
+}
+
+struct FrameCase {
+    const char* name;
+    QRect item;
+    QRect area;
+    QSize size;
+    std::optional<QPoint> pointer;
+    QRect expected;
+};
+
+TEST(PopoverGeometry, OpeningFrames) {
+    const QRect screen(0, 26, 1920, 1054);  // under a 26 px panel at the top
+    const QSize size(306, 386);
+    const FrameCase cases[] = {
+        {"centred 8 below the item", {900, 0, 24, 26}, screen, size, {}, {759, 34, 306, 386}},
+        {"right edge: 8 from the area's right edge", {1890, 0, 24, 26}, screen, size, {}, {1606, 34, 306, 386}},
+        {"left edge: 8 from the area's left edge", {0, 0, 24, 26}, screen, size, {}, {8, 34, 306, 386}},
+        {"too narrow: the right bound wins", {100, 0, 24, 26}, {0, 26, 300, 1054}, size, {}, {-14, 34, 306, 386}},
+        {"too low: 8 from the bottom edge", {900, 0, 24, 26}, {0, 26, 1920, 400}, size, {}, {759, 26 + 400 - 8 - 386, 306, 386}},
+        {"tray at the bottom: above the item", {1500, 1052, 24, 28}, {0, 0, 1920, 1050}, size, {}, {1359, 1052 - 8 - 386, 306, 386}},
+        {"tall popover above the item: 8 from the top", {1800, 452, 24, 28}, {0, 0, 1920, 450}, QSize(306, 536), {}, {1606, 8, 306, 536}},
+        {"no item geometry: at the pointer", {}, screen, size, QPoint(1000, 10), {847, 19, 306, 386}},
+        {"no item geometry, pointer at the bottom", {}, {0, 0, 1920, 1050}, size, QPoint(1000, 1060), {847, 1060 - 8 - 386, 306, 386}},
+        {"nothing known: the middle of the top edge", {}, screen, size, {}, {807, 26 + 1 + 8, 306, 386}},
+    };
+    for (const FrameCase& c : cases) {
+        EXPECT_EQ(popover_geometry::openingFrame(c.item, c.area, c.size, c.pointer), c.expected) << c.name;
+    }
+}
+
+TEST(PopoverGeometry, ResizeKeepsTheMiddleAndTheEdgeAtTheItem) {
+    EXPECT_EQ(popover_geometry::resizedFrame({759, 34, 306, 386}, {306, 536}, false), QRect(759, 34, 306, 536));
+    EXPECT_EQ(popover_geometry::resizedFrame({759, 34, 306, 536}, {306, 386}, false), QRect(759, 34, 306, 386));
+    EXPECT_EQ(popover_geometry::resizedFrame({1659, 658, 306, 386}, {306, 536}, true), QRect(1659, 508, 306, 536));
+}
+
+// MARK: Icon and tooltip
+
+TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) {
+    make();
+    EXPECT_FALSE(item.image().isNull());
+    EXPECT_TRUE(item.isTemplate());
+    EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
+
+    appState.record(sampleResult());
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
+    advance(0.15);
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
+    advance(0.01);
+    EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
+
+    appState.setAutoCleanEnabled(false);
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
+    appState.record(sampleResult());
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.22);
+    advance(0.16);
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
+}
+
+// The tray has no opacity of its own: the icon's pixels carry it.
+TEST(StatusItemImage, DrawnAtTheOpacity) {
+    QImage icon(4, 4, QImage::Format_ARGB32);
+    icon.fill(QColor(255, 255, 255, 255));
+    icon.setPixelColor(0, 0, QColor(255, 255, 255, 0));
+    for (const double opacity : {0.38, 0.45, 0.22}) {
+        const QImage drawn = QtStatusItem::imageAtOpacity(icon, opacity);
+        EXPECT_EQ(drawn.size(), icon.size());
+        EXPECT_NEAR(drawn.pixelColor(2, 2).alpha(), 255 * opacity, 2.0) << opacity;
+        EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "transparent stays transparent";
+    }
+}
+
+TEST_F(StatusBarControllerTest, RestoreNotificationShowsTheItemWithAPulse) {
+    make();
+    item.setVisible(false);
+    OrvaneNotifications::postRestoreMenuBarIcon();
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
+    advance(0.16);
+    EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
+    EXPECT_EQ(OrvaneNotifications::restoreMenuBarIconName, QStringLiteral("OrvaneRestoreMenuBarIcon"));
+}
+
+TEST_F(StatusBarControllerTest, TooltipsInBothLanguages) {
+    make();
+    for (int i = 0; i < 12; ++i) appState.record(sampleResult());
+    EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 12 links cleaned"));
+    appState.record(sampleResult());
+    EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 13 links cleaned"));
+    appState.setLanguage(AppLanguage::german);
+    appState.setAutoCleanEnabled(false);
+    EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Pausiert \u00B7 13 links bereinigt"));
+}
+
+TEST_F(StatusBarControllerTest, GermanTooltipWithNoCleanings) {
+    appState.setLanguage(AppLanguage::german);
+    appState.setAutoCleanEnabled(false);
+    make();
+    EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Pausiert \u00B7 0 links bereinigt"));
+}
+
+// MARK: Menu
+
+TEST_F(StatusBarControllerTest, MenuEntriesInBothLanguagesWithAndWithoutUpdater) {
+    FakeUpdates updates;
+    struct Case {
+        AppLanguage language;
+        bool updater;
+        bool cleaning;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, false, true,
+         {"Pause Cleaning", "Start at Login", "", "History", "Settings", "", "Quit Orvane"}},
+        {AppLanguage::english, true, false,
+         {"Resume Cleaning", "Start at Login", "", "History", "Settings", "Check for Updates...", "", "Quit Orvane"}},
+        {AppLanguage::german, true, true,
+         {"Bereinigung pausieren", "Beim Login starten", "", "Verlauf", "Einstellungen", "Nach Updates suchen...", "",
+          "Orvane beenden"}},
+        {AppLanguage::german, false, false,
+         {"Bereinigung fortsetzen", "Beim Login starten", "", "Verlauf", "Einstellungen", "", "Orvane beenden"}},
+    };
+    for (const Case& c : cases) {
+        appState.setLanguage(c.language);
+        appState.setAutoCleanEnabled(c.cleaning);
+        make(c.updater ? &updates : nullptr);
+        right();
+        EXPECT_EQ(menuTexts(), c.texts) << int(c.language) << c.updater;
+    }
+}
+
+TEST_F(StatusBarControllerTest, MenuActions) {
+    FakeUpdates updates;
+    make(&updates);
+    right();
+    EXPECT_FALSE(menuEntry("Start at Login").checked);
+    EXPECT_TRUE(menuEntry("Start at Login").checkable);
+    menuEntry("Start at Login").action();
+    EXPECT_TRUE(appState.launchAtLoginEnabled());
+    menuEntry("Pause Cleaning").action();
+    EXPECT_FALSE(appState.autoCleanEnabled());
+    EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
+
+    right();  // built anew each time
+    EXPECT_TRUE(menuEntry("Start at Login").checked);
+    menuEntry("Resume Cleaning").action();
+    EXPECT_TRUE(appState.autoCleanEnabled());
+    menuEntry("History").action();
+    menuEntry("Settings").action();
+    EXPECT_EQ(presenter.tabs, (QList<AppTab>{AppTab::history, AppTab::general}));
+    menuEntry("Check for Updates...").action();
+    EXPECT_EQ(updates.checks, 1);
+
+    int quits = 0;
+    QObject::connect(controller.get(), &StatusBarController::quitRequested, [&quits] { ++quits; });
+    menuEntry("Quit Orvane").action();
+    EXPECT_EQ(quits, 1);
+
+    // An entry of a menu that outlives its controller does nothing.
+    right();
+    const auto pause = menuEntry("Pause Cleaning").action;
+    controller.reset();
+    pause();
+    EXPECT_TRUE(appState.autoCleanEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The popover under a real window manager (openbox): it takes the focus when
+// it opens, and a press in another application closes it.
+#include "Desktop.h"
+
+namespace {
+
+class PopoverWithWindowManager : public Desktop {
+protected:
+    void SetUp() override {
+        Desktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* tool : {"openbox", "wmctrl", "xprop"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        }
+        start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
+            << "openbox did not take over the display";
+        // Under openbox the screen-sized backdrop stacks above the tray: it
+        // becomes an ordinary window below the tray instead, still another
+        // program's window to press on.
+        const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
+        ASSERT_TRUE(backdrop.has_value()) << "no backdrop";
+        const QString id = QString::number(backdrop->id);
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
+                                        QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<WindowFrame> moved = geometry(id.toLatin1());
+            return moved && moved->y == 60 && moved->height == 700;
+        })) << "the backdrop did not move";
+        startApp();
+        ASSERT_TRUE(eventually([&] {
+            icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
+            return icon.has_value();
+        })) << "no tray icon";
+    }
+
+    bool isActive(qulonglong id) {
+        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        return active.contains("0x" + QByteArray::number(id, 16));
+    }
+
+    std::optional<WindowFrame> icon;
+};
+
+TEST_F(PopoverWithWindowManager, PressInAnotherApplicationClosesIt) {
+    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    const std::optional<WindowFrame> popover = waitForWindow(306, 386);
+    ASSERT_TRUE(popover.has_value()) << "no popover";
+    ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
+
+    // The backdrop is another program's window.
+    click(200, 500);
+    EXPECT_TRUE(eventually([&] { return !visibleWindow(306, 386).has_value(); })) << "the popover stays";
+}
+
+}  // namespace
