@@ -25,9 +25,11 @@ const QString kProviderId = QStringLiteral("orvane");
 const QString kAppIconId = QStringLiteral("app-icon");
 const QString kSymbolSource = QStringLiteral("symbol");
 
-// One of the project's symbol glyphs, drawn in a single colour; or, when it
-// has the two layers "primary" and "secondary" and a second colour is given,
-// its primary layer in `color` over its secondary layer in `second`.
+// One of the project's symbol glyphs, drawn in a single colour. A glyph with
+// the two layers "primary" and "secondary" (a filled shape with its mark cut
+// out, and the mark) is drawn as its primary layer in `color` over its
+// secondary one in `second`, or without a second colour as the secondary
+// layer alone.
 QImage renderSymbol(const QString& name, const QColor& color, QSize size, const QColor& second = QColor()) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -57,9 +59,10 @@ QImage renderSymbol(const QString& name, const QColor& color, QSize size, const 
     };
     QPainter painter(&image);
     const QString primary = QStringLiteral("primary"), secondary = QStringLiteral("secondary");
-    if (second.isValid() && renderer.elementExists(primary) && renderer.elementExists(secondary)) {
-        painter.drawImage(0, 0, layer(secondary, second));
-        painter.drawImage(0, 0, layer(primary, color));
+    if (renderer.elementExists(primary) && renderer.elementExists(secondary)) {
+        // In one colour, the secondary layer alone: the mark shows as a cut-out.
+        painter.drawImage(0, 0, layer(secondary, second.isValid() ? second : color));
+        if (second.isValid()) painter.drawImage(0, 0, layer(primary, color));
     } else {
         painter.drawImage(0, 0, layer(QString(), color));
     }

@@ -30,6 +30,8 @@ Item {
             elide: Text.ElideRight
             color: root.theme.mutedText
             font.pixelSize: 8
+            // Hinted at this size, some capitals come out a pixel taller than the rest.
+            font.hintingPreference: Font.PreferNoHinting
             font.weight: Font.DemiBold
         }
         RollingDigits {
