@@ -16,6 +16,16 @@ namespace {
 
 QString textOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
+// The first item named `name` under `item` in the visual tree (delegates of
+// a Repeater are not QObject children of their row).
+QQuickItem* visualChild(QQuickItem* item, const QString& name) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = visualChild(child, name)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(PopoverQml, LoadsWithoutWarningsAndGrowsWhenAResultArrives) {
@@ -29,7 +39,14 @@ TEST(PopoverQml, LoadsWithoutWarningsAndGrowsWhenAResultArrives) {
     EXPECT_EQ(f.item("hero")->height(), 130);
 
     ASSERT_TRUE(f.openAndSettle());
+    // The counters roll to their new values rather than switch: the units
+    // column of the links tile is still on its way just after the cleaning.
+    QQuickItem* units = visualChild(f.item("stats"), QStringLiteral("digitColumn"));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->y(), 0);
     f.appState.record(threeParametersRemoved());
+    EXPECT_GT(units->y(), -units->height() / 10 + 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return units->y() == -units->height() / 10; }, 5000));
     EXPECT_EQ(f.root()->size(), QSizeF(306, 536));
     EXPECT_EQ(f.item("hero")->height(), 196);
     EXPECT_TRUE(f.item("historyButton")->isVisible());

@@ -37,6 +37,7 @@ Item {
                     color: root.color
                 }
                 Column {
+                    objectName: "digitColumn"
                     visible: place.digit >= 0
                     y: -Math.max(0, place.digit) * metrics.height
                     Behavior on y {

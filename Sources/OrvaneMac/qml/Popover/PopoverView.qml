@@ -18,7 +18,7 @@ Item {
     height: popover.viewHeight
 
     // Every reveal and the shell have come to rest.
-    readonly property bool settled: shellSpring.settled && headerReveal.settled && heroReveal.settled
+    readonly property bool settled: shellSpring.settled && ringSpring.settled && headerReveal.settled && heroReveal.settled
                                     && statsReveal.settled && lastReveal.settled && footerReveal.settled
 
     // The sequence runs while the window is on screen.
@@ -32,6 +32,8 @@ Item {
     function applySequence() {
         const s = sequence
         shellSpring.set(s.shellVisible, s.animated, s.springResponse, s.springDampingFraction)
+        // The outline ring follows the shell with a spring of its own.
+        ringSpring.set(s.shellVisible, s.animated, 0.36, 0.82)
         headerReveal.set(s.headerVisible, s.animated, s.springResponse, s.springDampingFraction)
         heroReveal.set(s.heroVisible, s.animated, s.springResponse, s.springDampingFraction)
         statsReveal.set(s.statsVisible, s.animated, s.springResponse, s.springDampingFraction)
@@ -43,13 +45,18 @@ Item {
         function onChanged() { root.applySequence() }
     }
 
-    // The shell's expansion, 0 to 1; not a section, so not faded.
+    // The shell's and the ring's expansion, 0 to 1 (these are not sections,
+    // so the holders are not drawn).
     Item {
-        id: shellHolder
         visible: false
         StaggerReveal { id: shellSpring }
     }
+    Item {
+        visible: false
+        StaggerReveal { id: ringSpring }
+    }
     readonly property real shell: shellSpring.progress
+    readonly property real ring: ringSpring.progress
 
     MorphingPanelBackground {
         objectName: "shell"
@@ -371,11 +378,11 @@ Item {
         objectName: "ring"
         anchors.fill: parent
         antialiasing: true
-        opacity: Math.max(0, Math.min(1, root.shell))
+        opacity: Math.max(0, Math.min(1, root.ring))
         transform: Scale {
             origin.x: root.width / 2; origin.y: 0
-            xScale: 0.16 + 0.84 * root.shell
-            yScale: 0.045 + 0.955 * root.shell
+            xScale: 0.16 + 0.84 * root.ring
+            yScale: 0.045 + 0.955 * root.ring
         }
         ShapePath {
             strokeColor: Qt.rgba(1, 1, 1, 0.15)
