@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace orvane {
 
 class PopoverAnimationState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the status bar controller")
     Q_PROPERTY(int closeRequest READ closeRequest NOTIFY closeRequestChanged)
 
 public:

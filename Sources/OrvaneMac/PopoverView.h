@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <array>
 #include <vector>
 
@@ -23,6 +25,7 @@ class PopoverAnimationState;
 // appearance (sRGB), written here once for every view that uses them.
 class NamedColors {
     Q_GADGET
+    QML_VALUE_TYPE(namedColors)
     Q_PROPERTY(QColor pink MEMBER pink CONSTANT)
     Q_PROPERTY(QColor blue MEMBER blue CONSTANT)
     Q_PROPERTY(QColor cyan MEMBER cyan CONSTANT)
@@ -43,6 +46,7 @@ public:
 // cheap to build, rebuilt whenever the theme changes.
 class OrvaneThemePalette {
     Q_GADGET
+    QML_VALUE_TYPE(orvaneThemePalette)
     Q_PROPERTY(QVariantList backgroundColors READ backgroundColorList CONSTANT)
     Q_PROPERTY(QColor glowPrimary MEMBER glowPrimary CONSTANT)
     Q_PROPERTY(QColor glowSecondary MEMBER glowSecondary CONSTANT)
@@ -98,6 +102,8 @@ struct SpringSetting {
 // animated (false after resetVisibility) and `spring` with which spring.
 class PopoverSequence : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the popover view model")
     Q_PROPERTY(bool shellVisible READ shellVisible NOTIFY changed)
     Q_PROPERTY(bool headerVisible READ headerVisible NOTIFY changed)
     Q_PROPERTY(bool heroVisible READ heroVisible NOTIFY changed)
@@ -166,10 +172,15 @@ private:
 // write to the model. Every text follows the model's language.
 class PopoverViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the status bar controller")
     Q_PROPERTY(orvane::OrvaneThemePalette palette READ palette NOTIFY paletteChanged)
     Q_PROPERTY(orvane::NamedColors namedColors READ namedColors CONSTANT)
     Q_PROPERTY(orvane::PopoverSequence* sequence READ sequence CONSTANT)
     Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
+    // The size the view fills: taller once there is a last result to show.
+    Q_PROPERTY(int viewWidth READ viewWidth CONSTANT)
+    Q_PROPERTY(int viewHeight READ viewHeight NOTIFY lastResultChanged)
 
     // Header.
     Q_PROPERTY(QString statusText READ statusText NOTIFY heroChanged)
@@ -198,6 +209,9 @@ class PopoverViewModel : public QObject {
     Q_PROPERTY(QString removedBadgeText READ removedBadgeText NOTIFY heroChanged)
     Q_PROPERTY(QString lastOriginalText READ lastOriginalText NOTIFY lastResultChanged)
     Q_PROPERTY(QString lastCleanedText READ lastCleanedText NOTIFY lastResultChanged)
+    Q_PROPERTY(QFont linkFont READ linkFont CONSTANT)
+    Q_PROPERTY(QString beforeTitle READ beforeTitle NOTIFY languageChanged)
+    Q_PROPERTY(QString afterTitle READ afterTitle NOTIFY languageChanged)
     // Footer.
     Q_PROPERTY(bool hasError READ hasError NOTIFY lastErrorChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY lastErrorChanged)
@@ -206,6 +220,9 @@ public:
     static constexpr Seconds glowDuration{1.15};
     static constexpr int heroHeightWithResult = 196;
     static constexpr int heroHeightCompact = 130;
+    static constexpr int viewWidthPoints = 306;
+    static constexpr int viewHeightWithResult = 536;
+    static constexpr int viewHeightCompact = 386;
 
     PopoverViewModel(AppState& appState, PopoverAnimationState& animation, Scheduler& scheduler,
                      QObject* parent = nullptr);
@@ -215,6 +232,9 @@ public:
     PopoverSequence* sequence() { return &sequence_; }
     bool autoCleanEnabled() const { return appState_.autoCleanEnabled(); }
     void setAutoCleanEnabled(bool enabled) { appState_.setAutoCleanEnabled(enabled); }
+
+    int viewWidth() const { return viewWidthPoints; }
+    int viewHeight() const { return compact() ? viewHeightCompact : viewHeightWithResult; }
 
     QString statusText() const;
     bool compact() const { return !appState_.lastResult().has_value(); }
@@ -240,10 +260,14 @@ public:
     QString waitingText() const {
         return text().choose(QStringLiteral("Waiting for link"), QStringLiteral("Warte auf Link"));
     }
+    QString beforeTitle() const { return text().choose(QStringLiteral("Before"), QStringLiteral("Vorher")); }
+    QString afterTitle() const { return text().choose(QStringLiteral("After"), QStringLiteral("Nachher")); }
     // The removed count of the last result; empty without one.
     QString removedBadgeText() const;
     QString lastOriginalText() const;
     QString lastCleanedText() const;
+    // The monospaced face of the link rows (9, semibold).
+    QFont linkFont() const;
 
     bool hasError() const { return appState_.lastError().has_value(); }
     QString errorText() const { return appState_.lastError().value_or(QString()); }

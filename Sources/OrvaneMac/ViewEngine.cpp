@@ -25,20 +25,47 @@ const QString kProviderId = QStringLiteral("orvane");
 const QString kAppIconId = QStringLiteral("app-icon");
 const QString kSymbolSource = QStringLiteral("symbol");
 
-// One of the project's symbol glyphs, drawn in a single colour.
-QImage renderSymbol(const QString& name, const QColor& color, QSize size) {
+// One of the project's symbol glyphs, drawn in a single colour. A glyph with
+// the two layers "primary" and "secondary" (a filled shape with its mark cut
+// out, and the mark) is drawn as its primary layer in `color` over its
+// secondary one in `second`, or without a second colour as the secondary
+// layer alone.
+QImage renderSymbol(const QString& name, const QColor& color, QSize size, const QColor& second = QColor()) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/symbols/%1.svg").arg(name));
     if (!renderer.isValid()) return image;
-    QSizeF fitted = renderer.viewBoxF().size();
+    const QRectF box = renderer.viewBoxF();
+    QSizeF fitted = box.size();
     fitted.scale(QSizeF(size), Qt::KeepAspectRatio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QPointF corner((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
-    renderer.render(&painter, QRectF(corner, fitted));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
+    const qreal scale = fitted.width() / box.width();
+    const auto layer = [&](const QString& id, const QColor& tint) {
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (id.isEmpty()) {
+            renderer.render(&painter, QRectF(corner, fitted));
+        } else {
+            // Where the layer lies in the picture (the glyphs use no transforms).
+            const QRectF bounds = renderer.boundsOnElement(id);
+            renderer.render(&painter, id,
+                            QRectF(corner + (bounds.topLeft() - box.topLeft()) * scale, bounds.size() * scale));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(drawn.rect(), tint);
+        return drawn;
+    };
+    QPainter painter(&image);
+    const QString primary = QStringLiteral("primary"), secondary = QStringLiteral("secondary");
+    if (renderer.elementExists(primary) && renderer.elementExists(secondary)) {
+        // In one colour, the secondary layer alone: the mark shows as a cut-out.
+        painter.drawImage(0, 0, layer(secondary, second.isValid() ? second : color));
+        if (second.isValid()) painter.drawImage(0, 0, layer(primary, color));
+    } else {
+        painter.drawImage(0, 0, layer(QString(), color));
+    }
     return image;
 }
 
@@ -90,8 +117,10 @@ public:
             if (icon.isNull()) icon = AppAssets::image(AppAssets::appIconName);
             image = icon.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             image.setDevicePixelRatio(1);
-        } else if (const QStringList parts = rest.split(u'/'); source == kSymbolSource && parts.size() == 2) {
-            image = renderSymbol(parts[0], QColor(u'#' + parts[1]), target);
+        } else if (const QStringList parts = rest.split(u'/');
+                   source == kSymbolSource && (parts.size() == 2 || parts.size() == 3)) {
+            image = renderSymbol(parts[0], QColor(u'#' + parts[1]), target,
+                                 parts.size() == 3 ? QColor(u'#' + parts[2]) : QColor());
         } else {
             ViewEngine::ImageSource draw;
             {
@@ -122,6 +151,10 @@ QQmlEngine* ViewEngine::engine() {
         Q_UNUSED(registration);
         useSoftwareRenderer();
         engine_ = std::make_unique<QQmlEngine>();
+        // The module's qmldir is at qrc:/Orvane/: without this path `import
+        // Orvane` finds only the C++ types, and files in the module's
+        // subfolders would not see each other.
+        engine_->addImportPath(QStringLiteral("qrc:/"));
         engine_->addImageProvider(kProviderId, new PictureProvider(pictures_));
     }
     return engine_.get();
@@ -143,6 +176,12 @@ QUrl ViewEngine::imageUrl(const QString& id) { return QUrl(QStringLiteral("image
 
 QUrl ViewEngine::symbolUrl(const QString& name, const QColor& color) {
     return imageUrl(QStringLiteral("%1/%2/%3").arg(kSymbolSource, name, color.name(QColor::HexRgb).mid(1)));
+}
+
+QUrl ViewEngine::symbolUrl(const QString& name, const QColor& primary, const QColor& secondary) {
+    return imageUrl(QStringLiteral("%1/%2/%3/%4")
+                        .arg(kSymbolSource, name, primary.name(QColor::HexArgb).mid(1),
+                             secondary.name(QColor::HexArgb).mid(1)));
 }
 
 }  // namespace orvane

@@ -45,6 +45,9 @@ public:
     // project's symbol glyphs in one colour) or a picture of an added source.
     static QUrl imageUrl(const QString& id);
     static QUrl symbolUrl(const QString& name, const QColor& color);
+    // "symbol/<name>/<aarrggbb>/<aarrggbb>": a glyph with two layers, the
+    // primary one in `primary` over the secondary one in `secondary`.
+    static QUrl symbolUrl(const QString& name, const QColor& primary, const QColor& secondary);
 
     struct Pictures;
 
@@ -63,6 +66,9 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QUrl url(const QString& name, const QColor& color) const {
         return ViewEngine::symbolUrl(name, color);
+    }
+    Q_INVOKABLE QUrl twoColorUrl(const QString& name, const QColor& primary, const QColor& secondary) const {
+        return ViewEngine::symbolUrl(name, primary, secondary);
     }
 };
 

@@ -181,20 +181,22 @@ TEST_F(PopoverViewModelTest, DerivedValuesFollowCleaningResultAndLanguage) {
             EXPECT_EQ(m.removedBadgeText(), c.badge);
             EXPECT_EQ(m.compact(), c.last == Last::none);
             EXPECT_EQ(m.heroHeight(), c.last == Last::none ? 130 : 196);
+            EXPECT_EQ(m.viewHeight(), c.last == Last::none ? 386 : 536);
+            EXPECT_EQ(m.viewWidth(), 306);
         }
     }
 }
 
 TEST_F(PopoverViewModelTest, FixedTextsInBothLanguages) {
     EXPECT_EQ(QStringList({model.linksLabel(), model.removedLabel(), model.todayLabel(), model.lastLabel(),
-                           model.historyButtonTitle(), model.waitingText()}),
-              QStringList({"Links", "Removed", "Today", "Last", "History", "Waiting for link"}));
+                           model.historyButtonTitle(), model.waitingText(), model.beforeTitle(), model.afterTitle()}),
+              QStringList({"Links", "Removed", "Today", "Last", "History", "Waiting for link", "Before", "After"}));
     QSignalSpy language(&model, &PopoverViewModel::languageChanged);
     state.setLanguage(AppLanguage::german);
     EXPECT_EQ(language.count(), 1);
     EXPECT_EQ(QStringList({model.linksLabel(), model.removedLabel(), model.todayLabel(), model.lastLabel(),
-                           model.historyButtonTitle(), model.waitingText()}),
-              QStringList({"Links", "Entfernt", "Heute", "Zuletzt", "Verlauf", "Warte auf Link"}));
+                           model.historyButtonTitle(), model.waitingText(), model.beforeTitle(), model.afterTitle()}),
+              QStringList({"Links", "Entfernt", "Heute", "Zuletzt", "Verlauf", "Warte auf Link", "Vorher", "Nachher"}));
 }
 
 TEST_F(PopoverViewModelTest, ACleaningUpdatesResultCountersAndHeroWithNotifications) {
@@ -215,6 +217,13 @@ TEST_F(PopoverViewModelTest, ACleaningUpdatesResultCountersAndHeroWithNotificati
     EXPECT_EQ(model.heroTitle(), "Cleaned");
     EXPECT_EQ(model.lastOriginalText(), "https://shop.example/item?utm_source=a&utm_medium=b&fbclid=c&size=9");
     EXPECT_EQ(model.lastCleanedText(), "https://shop.example/item?size=9");
+
+    // A copied document is cut to its two ends before the view measures it.
+    const std::string tail(5000, 'x');
+    state.record({"https://example.com/?utm_source=a&q=" + tail, "https://example.com/?q=" + tail, {{"utm_source", "a"}}});
+    EXPECT_EQ(model.lastOriginalText().size(), 2 * 512 + 1);
+    EXPECT_TRUE(model.lastOriginalText().startsWith("https://example.com/?utm_source=a"));
+    EXPECT_TRUE(model.lastCleanedText().endsWith("xxx"));
 }
 
 TEST_F(PopoverViewModelTest, HeaderSwitchWritesTheModelAndAThemeChangeRecolours) {

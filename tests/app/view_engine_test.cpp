@@ -91,6 +91,22 @@ TEST(ViewEngine, PicturesOfTheProviderAndOfAddedSources) {
     EXPECT_GT(drawn, 10);
     EXPECT_TRUE(picture(views, QStringLiteral("symbol/no.such.glyph/ffffff")).pixelColor(12, 12).alpha() == 0);
 
+    // A glyph in two layers: the check (primary) in the first colour inside
+    // the disc (secondary) in the second; the second colour keeps its alpha.
+    const QUrl twoColors = ViewEngine::symbolUrl(QStringLiteral("checkmark.circle.fill"), Qt::red, QColor(0, 0, 255, 128));
+    EXPECT_EQ(twoColors, QUrl(QStringLiteral("image://orvane/symbol/checkmark.circle.fill/ffff0000/800000ff")));
+    const QImage check = picture(views, twoColors.toString().mid(QStringLiteral("image://orvane/").size()), QSize(48, 48));
+    EXPECT_EQ(check.pixelColor(24, 30).red(), 255);  // on the check's stroke
+    EXPECT_GE(check.pixelColor(24, 30).alpha(), 250);
+    const QColor disc = check.pixelColor(24, 10);                         // disc above the check
+    EXPECT_EQ(disc.blue(), 255);
+    EXPECT_NEAR(disc.alpha(), 128, 2);
+    // The same glyph in one colour: the check is cut out of the disc.
+    const QImage mono = picture(views, QStringLiteral("symbol/checkmark.circle.fill/00ff00"), QSize(48, 48));
+    EXPECT_LT(mono.pixelColor(24, 30).alpha(), 10);
+    EXPECT_EQ(mono.pixelColor(24, 10).green(), 255);
+    EXPECT_GE(mono.pixelColor(24, 10).alpha(), 250);
+
     QImage icon(8, 8, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::blue);
     views.setAppIcon(icon);

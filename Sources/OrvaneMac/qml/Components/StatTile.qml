@@ -1,0 +1,51 @@
+import QtQuick
+import Orvane
+
+// A counter tile: the label in capitals, the number rolling to each new
+// value, and a short bar in the tile's tint.
+Item {
+    id: root
+    required property orvaneThemePalette theme
+    property string label
+    property string value
+    property color tint
+
+    implicitHeight: column.implicitHeight + 2 * 9
+
+    RoundedBox {
+        anchors.fill: parent
+        radius: 15
+        fillColor: root.theme.cardFill
+        strokeColor: root.theme.cardStroke
+    }
+    Column {
+        id: column
+        x: 9; y: 9
+        width: root.width - 2 * 9
+        spacing: 5
+        Text {
+            width: parent.width
+            text: root.label.toUpperCase()
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root.theme.mutedText
+            font.pixelSize: 8
+            // Hinted at this size, some capitals come out a pixel taller than the rest.
+            font.hintingPreference: Font.PreferNoHinting
+            font.weight: Font.DemiBold
+        }
+        RollingDigits {
+            objectName: "digits"
+            text: root.value
+            color: root.theme.primaryText
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Rectangle {
+            width: 24; height: 4
+            radius: 2
+            color: root.tint
+        }
+    }
+    PremiumHover { hoverScale: 1.018 }
+}

@@ -1,0 +1,118 @@
+// The popover's QML view over its view model: it loads without warnings,
+// takes the model's size, reveals its sections with the sequence and writes
+// the model only through its switch.
+#include "PopoverViewFixture.h"
+
+#include <QQmlComponent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+using namespace orvane;
+using namespace orvane::tests;
+
+namespace {
+
+QString textOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+
+// The first item named `name` under `item` in the visual tree (delegates of
+// a Repeater are not QObject children of their row).
+QQuickItem* visualChild(QQuickItem* item, const QString& name) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = visualChild(child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PopoverQml, LoadsWithoutWarningsAndGrowsWhenAResultArrives) {
+    PopoverViewFixture f;
+    ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+    EXPECT_EQ(f.root()->size(), QSizeF(306, 386));
+    ASSERT_NE(f.item("waiting"), nullptr);
+    EXPECT_TRUE(f.item("waiting")->isVisible());
+    EXPECT_FALSE(f.item("historyButton")->isVisible());
+    EXPECT_FALSE(f.item("badge")->isVisible());
+    EXPECT_EQ(f.item("hero")->height(), 130);
+
+    ASSERT_TRUE(f.openAndSettle());
+    // The counters roll to their new values rather than switch: the units
+    // column of the links tile is still on its way just after the cleaning.
+    QQuickItem* units = visualChild(f.item("stats"), QStringLiteral("digitColumn"));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->y(), 0);
+    f.appState.record(threeParametersRemoved());
+    EXPECT_GT(units->y(), -units->height() / 10 + 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return units->y() == -units->height() / 10; }, 5000));
+    EXPECT_EQ(f.root()->size(), QSizeF(306, 536));
+    EXPECT_EQ(f.item("hero")->height(), 196);
+    EXPECT_TRUE(f.item("historyButton")->isVisible());
+    EXPECT_TRUE(f.item("comparison")->isVisible());
+    EXPECT_EQ(textOf(f.item("heroTitle")), "Cleaned");
+    EXPECT_EQ(textOf(f.item("heroSubtitle")), "3 removed");
+    // Everything fits: the last section ends inside the panel's padding.
+    const QQuickItem* stack = f.item("stack");
+    EXPECT_GE(stack->y(), 12);
+    EXPECT_LE(stack->y() + stack->height(), 536 - 12 + 1);
+    // The link rows cut a long link to one line.
+    const auto links = f.item("comparison")->findChildren<QQuickItem*>(QStringLiteral("link"));
+    ASSERT_EQ(links.size(), 2);
+    for (const QQuickItem* link : links) EXPECT_TRUE(link->property("truncated").toBool());
+
+    f.appState.setLanguage(AppLanguage::german);
+    f.appState.setAppTheme(OrvaneTheme::light);
+    f.appState.setStoreWriteFailure(QStringLiteral("/read-only/settings"));
+    QTest::qWait(50);
+    EXPECT_EQ(textOf(f.item("status")), "Aktiv");
+    EXPECT_TRUE(f.item("error")->isVisible());
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+TEST(PopoverQml, SectionsFollowTheSequenceAndTheSwitchWritesTheModel) {
+    PopoverViewFixture f;
+    ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+    // Nothing is out before the opening.
+    for (const char* section : {"header", "hero", "stats", "last", "footer"})
+        EXPECT_EQ(f.item(section)->opacity(), 0) << section;
+    ASSERT_TRUE(f.openAndSettle());
+    for (const char* section : {"header", "hero", "stats", "last", "footer"})
+        EXPECT_EQ(f.item(section)->opacity(), 1) << section;
+    EXPECT_EQ(f.item("shell")->property("expansion").toDouble(), 1.0);
+
+    QQuickItem* toggle = f.item("autoCleanSwitch");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->size(), QSizeF(52, 29));
+    QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(26, 14)).toPoint());
+    EXPECT_FALSE(f.appState.autoCleanEnabled());
+    EXPECT_EQ(textOf(f.item("heroTitle")), "Paused");
+
+    // The closing folds everything away within the controller's close delay.
+    f.animation.requestClose();
+    f.scheduler.advance(Seconds(0.1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.root()->property("settled").toBool(); }, 10000));
+    for (const char* section : {"header", "hero", "stats", "last", "footer"})
+        EXPECT_EQ(f.item(section)->opacity(), 0) << section;
+    EXPECT_EQ(f.item("shell")->property("expansion").toDouble(), 0.0);
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// Each file on its own, so that a broken one names itself rather than
+// showing up as "not a type" in the file that uses it.
+TEST(PopoverQml, EveryPopoverFileCompiles) {
+    ViewEngine views;
+    for (const char* path :
+         {"qml/Style/RoundedBox.qml", "qml/Style/SoftDisc.qml", "qml/Style/PremiumBackground.qml",
+          "qml/Style/PremiumButtonStyle.qml", "qml/Style/PremiumSwitchToggleStyle.qml", "qml/Style/SwitchTrack.qml",
+          "qml/Style/PremiumHover.qml", "qml/Components/RollingDigits.qml", "qml/Components/StatTile.qml",
+          "qml/Components/LinkPreviewRow.qml", "qml/Components/LinkComparisonView.qml",
+          "qml/Components/StatusSealIcon.qml", "qml/Components/StaggerReveal.qml",
+          "qml/Components/MorphingPanelBackground.qml", "qml/Popover/PopoverView.qml"}) {
+        QQmlComponent component(views.engine(), ViewEngine::viewUrl(QString::fromLatin1(path)));
+        QString errors;
+        for (const QQmlError& error : component.errors()) errors += error.toString() + u'\n';
+        EXPECT_TRUE(component.isReady()) << path << '\n' << qPrintable(errors);
+    }
+}

@@ -1,0 +1,62 @@
+// Pictures of the popover for a person to look at: each of the four themes,
+// in English and German, with no result yet, after a cleaning that removed
+// three parameters, and with cleaning paused, once the opening has settled.
+// Written to $ORVANE_SCREENSHOT_DIR (skipped when it is unset). The file
+// names carry the platform: offscreen has no transparency (black outside
+// the panel's rounded corners).
+#include "PopoverViewFixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace orvane;
+using namespace orvane::tests;
+
+TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    enum class State { empty, cleaned, paused };
+    const struct {
+        State state;
+        const char* name;
+    } states[] = {{State::empty, "empty"}, {State::cleaned, "cleaned"}, {State::paused, "paused"}};
+    const struct {
+        AppLanguage language;
+        const char* code;
+    } languages[] = {{AppLanguage::english, "en"}, {AppLanguage::german, "de"}};
+
+    for (const OrvaneTheme theme : {OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::light, OrvaneTheme::graphite}) {
+        for (const auto& language : languages) {
+            for (const auto& state : states) {
+                SCOPED_TRACE(testing::Message() << rawValue(theme).toStdString() << ' ' << language.code << ' '
+                                                << state.name);
+                PopoverViewFixture f;
+                f.appState.setAppTheme(theme);
+                f.appState.setLanguage(language.language);
+                if (state.state != State::empty) {
+                    for (int i = 0; i < 4; ++i) f.appState.record(threeParametersRemoved());
+                }
+                if (state.state == State::paused) f.appState.setAutoCleanEnabled(false);
+                // The pulse after the cleanings is over.
+                f.scheduler.advance(Seconds(2));
+                ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+                f.window->resize(f.root()->size().toSize());
+                ASSERT_TRUE(f.openAndSettle()) << "the opening did not settle";
+                const QImage image = f.window->grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+
+                const QString path = QStringLiteral("%1/popover-%2-%3-%4-%5.png")
+                                         .arg(folder, rawValue(theme), QString::fromLatin1(language.code),
+                                              QString::fromLatin1(state.name), QGuiApplication::platformName());
+                ASSERT_TRUE(image.save(path)) << path.toStdString();
+                std::cout << path.toStdString() << '\n';
+            }
+        }
+    }
+}
