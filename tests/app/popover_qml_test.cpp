@@ -5,6 +5,7 @@
 
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -88,6 +89,17 @@ TEST(PopoverQml, SectionsFollowTheSequenceAndTheSwitchWritesTheModel) {
     QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(26, 14)).toPoint());
     EXPECT_FALSE(f.appState.autoCleanEnabled());
     EXPECT_EQ(textOf(f.item("heroTitle")), "Paused");
+
+    // The pointer over the hero card lifts it and tilts the seal towards it;
+    // leaving puts both back.
+    QQuickItem* hero = f.item("hero");
+    QTest::mouseMove(f.window.get(), hero->mapToScene(QPointF(hero->width() - 2, 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(hero->scale() - 1.012) < 1e-4; }, 5000)) << hero->scale();
+    EXPECT_GT(f.model.heroPointer().x(), 0.45);
+    EXPECT_LT(f.model.heroPointer().y(), -0.45);
+    QTest::mouseMove(f.window.get(), QPoint(2, f.window->height() - 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(hero->scale() - 1.0) < 1e-4; }, 5000)) << hero->scale();
+    EXPECT_EQ(f.model.heroPointer(), QPointF(0, 0));
 
     // The closing folds everything away within the controller's close delay.
     f.animation.requestClose();

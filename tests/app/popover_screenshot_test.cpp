@@ -60,3 +60,22 @@ TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
         }
     }
 }
+
+// The first frame of the opening: the collapsed pill at the top centre,
+// every section still hidden.
+TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PopoverViewFixture f;
+    ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+    f.window->resize(f.root()->size().toSize());
+    f.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    // The virtual scheduler is not advanced: the shell has not begun to grow.
+    const QImage image = f.window->grabWindow();
+    const QString path =
+        QStringLiteral("%1/popover-collapsed-%2.png").arg(folder, QGuiApplication::platformName());
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    std::cout << path.toStdString() << '\n';
+}

@@ -17,6 +17,7 @@ Item {
         anchors.fill: parent
         radius: 11
         fillColor: root.theme.linkRowFill
+        highlight: hover.highlight
     }
     Column {
         id: column
@@ -46,5 +47,5 @@ Item {
             font: root.font
         }
     }
-    PremiumHover { hoverScale: 1.01 }
+    PremiumHover { id: hover; hoverScale: 1.01 }
 }

@@ -17,6 +17,7 @@ Item {
         radius: 15
         fillColor: root.theme.cardFill
         strokeColor: root.theme.cardStroke
+        highlight: hover.highlight
     }
     Column {
         id: column
@@ -47,5 +48,5 @@ Item {
             color: root.tint
         }
     }
-    PremiumHover { hoverScale: 1.018 }
+    PremiumHover { id: hover; hoverScale: 1.018 }
 }

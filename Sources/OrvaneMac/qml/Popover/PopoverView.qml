@@ -133,6 +133,7 @@ Item {
             RoundedBox {
                 anchors.fill: parent
                 radius: 21
+                highlight: heroHover.highlight
                 fillColor: root.theme.cardFill
                 strokeColor: root.theme.cardStroke
             }
@@ -207,14 +208,15 @@ Item {
                     }
                 }
             }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.NoButton
-                onPositionChanged: mouse => root.popover.trackHeroPointer(mouse.x, mouse.y, width, height)
-                onExited: root.popover.resetHeroPointer()
+            // The pointer over the card, for the seal's tilt.
+            HoverHandler {
+                onPointChanged: {
+                    if (hovered)
+                        root.popover.trackHeroPointer(point.position.x, point.position.y, hero.width, hero.height)
+                }
+                onHoveredChanged: if (!hovered) root.popover.resetHeroPointer()
             }
-            PremiumHover { hoverScale: 1.012 }
+            PremiumHover { id: heroHover; hoverScale: 1.012 }
         }
 
         // 3. Counters.
@@ -259,6 +261,7 @@ Item {
             RoundedBox {
                 anchors.fill: parent
                 radius: 18
+                highlight: lastHover.highlight
                 fillColor: root.theme.cardFill
                 strokeColor: root.theme.cardStroke
             }
@@ -345,7 +348,7 @@ Item {
                     font.weight: Font.DemiBold
                 }
             }
-            PremiumHover { hoverScale: 1.01 }
+            PremiumHover { id: lastHover; hoverScale: 1.01 }
         }
 
         // 5. The error line, when there is one.

@@ -3,7 +3,9 @@ import Orvane
 
 // Lifts its parent while the pointer is over it: scaled to `hoverScale`
 // about its centre, springing in and out. Put inside the view it lifts,
-// filling it.
+// filling it. The brightening (+0.075) is `highlight`, for the view's
+// surface to lay over its fill: without shaders nothing can change the
+// brightness and saturation of what is drawn (the saturation is left as it is).
 Item {
     id: root
     property real hoverScale: 1.0
@@ -20,6 +22,8 @@ Item {
             epsilon: 0.001
         }
     }
+
+    readonly property real highlight: 0.075 * Math.max(0, amount)
 
     HoverHandler { id: hover }
 

@@ -9,11 +9,18 @@ Shape {
     property color strokeColor: "transparent"
     property real strokeWidth: 1
     property real radius: 0
+    // White laid over the fill, 0 to 1: how a hover brightens the box.
+    property real highlight: 0
 
     antialiasing: true
     ShapePath {
         strokeColor: "transparent"
         fillColor: box.fillColor
+        PathSvg { path: Outline.roundedRect(0, 0, box.width, box.height, box.radius) }
+    }
+    ShapePath {
+        strokeColor: "transparent"
+        fillColor: Qt.rgba(1, 1, 1, box.highlight)
         PathSvg { path: Outline.roundedRect(0, 0, box.width, box.height, box.radius) }
     }
     ShapePath {
