@@ -14,8 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include "AppAssets.h"
 #include "AppServices.h"
+#include "PopoverView.h"
 #include "Platform/ClipboardKeeper.h"
 #include "Platform/PopoverPanel.h"
 #include "Platform/StatusItem.h"
@@ -70,6 +75,45 @@ void routeSignalsToQuit(AppDelegate& delegate) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+// Each popover panel with the popover view in it, built over the run's one
+// view engine with a view model of its own.
+class PopoverViewPanelFactory : public PopoverPanelFactory {
+public:
+    explicit PopoverViewPanelFactory(AppServices& services) : services_(services) {}
+    void setController(StatusBarController* controller) { controller_ = controller; }
+
+    std::unique_ptr<PopoverPanel> makePanel(QSize size) override {
+        // The engine first: it chooses the renderer, which has to happen
+        // before the first Qt Quick window is made.
+        QQmlEngine* engine = services_.viewEngine.engine();
+        auto panel = std::make_unique<QtPopoverPanel>(size);
+        if (!controller_) return panel;
+        QQuickWindow* window = panel->window();
+        // The view draws its own background.
+        window->setColor(Qt::transparent);
+        // Owned by the panel, which deletes its window (and the view) first.
+        auto* model = new PopoverViewModel(services_.appState, controller_->popoverAnimationState(),
+                                           services_.scheduler, panel.get());
+        QObject::connect(model, &PopoverViewModel::historyRequested, controller_,
+                         &StatusBarController::openHistoryFromPopover);
+        QQmlComponent component(engine, ViewEngine::viewUrl(QStringLiteral("qml/Popover/PopoverView.qml")));
+        QObject* view = component.createWithInitialProperties(
+            {{QStringLiteral("popover"), QVariant::fromValue(model)}});
+        if (auto* item = qobject_cast<QQuickItem*>(view)) {
+            item->setParent(window);
+            item->setParentItem(window->contentItem());
+        } else {
+            qWarning("orvane: the popover view did not load: %s", qPrintable(component.errorString()));
+            delete view;
+        }
+        return panel;
+    }
+
+private:
+    AppServices& services_;
+    StatusBarController* controller_ = nullptr;
+};
 
 }  // namespace
 
@@ -153,11 +197,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     services.clipboardMonitor.start(services.appState);
     // Shown even without a tray: a tray started later still picks it up.
     statusItem_ = std::make_unique<QtStatusItem>();
-    popoverPanels_ = std::make_unique<QtPopoverPanelFactory>();
+    auto panels = std::make_unique<PopoverViewPanelFactory>(services);
     // No update framework on this build: no updater, no update entry.
     statusBarController_ = std::make_unique<StatusBarController>(
-        services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *popoverPanels_,
+        services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
         &services.telemetry, nullptr, this);
+    panels->setController(statusBarController_.get());
+    popoverPanels_ = std::move(panels);
     connect(statusBarController_.get(), &StatusBarController::quitRequested, this,
             &AppDelegate::applicationShouldTerminate);
     {

@@ -75,7 +75,7 @@ private:
     std::unique_ptr<AppServices> services_;
     // Made after launch; destroyed in reverse order, so the controller goes before what it uses.
     std::unique_ptr<QtStatusItem> statusItem_;
-    std::unique_ptr<QtPopoverPanelFactory> popoverPanels_;
+    std::unique_ptr<PopoverPanelFactory> popoverPanels_;
     std::unique_ptr<StatusBarController> statusBarController_;
     TimerHandle quitTimer_;
     bool terminating_ = false;

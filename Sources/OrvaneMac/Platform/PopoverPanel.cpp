@@ -1,5 +1,7 @@
 #include "PopoverPanel.h"
 
+#include <QSurfaceFormat>
+
 #include <QColor>
 #include <QQuickWindow>
 
@@ -11,6 +13,9 @@ QtPopoverPanel::QtPopoverPanel(QSize size, QObject* parent)
     : PopoverPanel(parent), window_(std::make_unique<QQuickWindow>()) {
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // Before the window exists, or the platform makes it opaque.
+    QSurfaceFormat format = window_->format();
+    format.setAlphaBufferSize(8);
+    window_->setFormat(format);
     window_->setColor(QColor(24, 24, 32, 235));
     window_->resize(size);
     connect(window_.get(), &QWindow::activeChanged, this, [this] {
