@@ -1,5 +1,7 @@
 #include "StatusBarController.h"
 
+#include "ClipboardMonitor.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,16 +47,18 @@ void StatusBarController::setUpStatusItem() {
 void StatusBarController::observeState() {
     // Qt's change signals come after the model holds the new value.
     connect(&appState_, &AppState::autoCleanEnabledChanged, this, &StatusBarController::updateStatusIcon);
+    // A cleaning is answered once, a moment later: the program that copied
+    // asks for the cleaned text right after it was written, and redrawing the
+    // tray icon or resizing the popover first would keep it waiting.
     connect(&appState_, &AppState::lastCleanedAtChanged, this, [this] {
-        if (!appState_.lastCleanedAt()) return;
-        pulseStatusIcon();
-        updateStatusItemTooltip();
+        if (!appState_.lastCleanedAt() || cleaningReaction_.isValid()) return;
+        cleaningReaction_ = scheduler_.scheduleOnce(ClipboardMonitor::noticeDelay, [this] {
+            cleaningReaction_ = {};
+            updatePopoverSize();
+            pulseStatusIcon();
+            updateStatusItemTooltip();
+        });
     });
-    connect(&appState_, &AppState::lastResultChanged, this, [this] {
-        updatePopoverSize();
-        updateStatusItemTooltip();
-    });
-    connect(&appState_, &AppState::totalCleanedChanged, this, &StatusBarController::updateStatusItemTooltip);
     connect(&appState_, &AppState::languageChanged, this, &StatusBarController::updateStatusItemTooltip);
     connect(&OrvaneNotifications::center(), &OrvaneNotifications::restoreMenuBarIcon, this,
             &StatusBarController::restoreStatusItem);

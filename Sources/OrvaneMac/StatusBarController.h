@@ -144,6 +144,7 @@ private:
     int clickBlockGeneration_ = 0;
 
     TimerHandle pulseTimer_;
+    TimerHandle cleaningReaction_;
     TimerHandle blockTimer_;
     TimerHandle closeTimer_;
 };

@@ -3,6 +3,7 @@
 #include "StatusBarController.h"
 
 #include "AppState.h"
+#include "ClipboardMonitor.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
@@ -219,6 +220,7 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
 
     appState.record(sampleResult());
     EXPECT_EQ(controller->popoverContentSize(), QSize(306, 536));
+    advance(ClipboardMonitor::noticeDelay.count());  // the cleaning is answered a moment later
     const QRect grown = panel()->frame();
     EXPECT_EQ(grown.size(), QSize(306, 536));
     EXPECT_EQ(grown.top(), opened.top());
@@ -233,6 +235,7 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     left();
     const QRect closing = panel()->frame();
     appState.record(sampleResult());
+    advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(panel()->frame(), closing);
 }
 
@@ -280,6 +283,8 @@ TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) 
     EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
 
     appState.record(sampleResult());
+    EXPECT_DOUBLE_EQ(item.opacity(), 1.0) << "the pulse waits until the copying program had its answer";
+    advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
     advance(0.15);
     EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
@@ -289,6 +294,7 @@ TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) 
     appState.setAutoCleanEnabled(false);
     EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
     appState.record(sampleResult());
+    advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_DOUBLE_EQ(item.opacity(), 0.22);
     advance(0.16);
     EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
@@ -321,8 +327,10 @@ TEST_F(StatusBarControllerTest, RestoreNotificationShowsTheItemWithAPulse) {
 TEST_F(StatusBarControllerTest, TooltipsInBothLanguages) {
     make();
     for (int i = 0; i < 12; ++i) appState.record(sampleResult());
+    advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 12 links cleaned"));
     appState.record(sampleResult());
+    advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 13 links cleaned"));
     appState.setLanguage(AppLanguage::german);
     appState.setAutoCleanEnabled(false);
