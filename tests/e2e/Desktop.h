@@ -297,6 +297,15 @@ protected:
         }
         return found == 4 ? std::optional(frame) : std::nullopt;
     }
+    // The application's tray icon, once the tray host has embedded it.
+    std::optional<WindowFrame> waitForTrayIcon() {
+        std::optional<WindowFrame> icon;
+        eventually([&] {
+            icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
+            return icon.has_value();
+        });
+        return icon;
+    }
     std::optional<WindowFrame> waitForWindow(int width, int height) {
         std::optional<WindowFrame> frame;
         eventually([&] { return (frame = visibleWindow(width, height)).has_value(); });

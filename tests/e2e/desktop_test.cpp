@@ -212,11 +212,8 @@ TEST_F(Desktop, SecondLaunchHandsOverToTheRunningInstance) {
 // lock-out does nothing, so the closing click is repeated until it takes.
 TEST_F(Desktop, TrayClickOpensAndClosesThePopover) {
     startApp();
-    std::optional<WindowFrame> icon;
-    ASSERT_TRUE(eventually([&] {
-        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
-        return icon.has_value();
-    })) << "no tray icon";
+    const std::optional<WindowFrame> icon = waitForTrayIcon();
+    ASSERT_TRUE(icon) << "no tray icon";
     const int iconMiddle = icon->x + icon->width / 2;
     click(iconMiddle, icon->y + icon->height / 2);
 
@@ -239,11 +236,8 @@ TEST_F(Desktop, TrayClickOpensAndClosesThePopover) {
 // the icon: the same top edge and horizontal middle, 536 high.
 TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
     startApp();
-    std::optional<WindowFrame> icon;
-    ASSERT_TRUE(eventually([&] {
-        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
-        return icon.has_value();
-    })) << "no tray icon";
+    const std::optional<WindowFrame> icon = waitForTrayIcon();
+    ASSERT_TRUE(icon) << "no tray icon";
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     const std::optional<WindowFrame> empty = waitForWindow(306, 386);
     ASSERT_TRUE(empty.has_value()) << "no popover";
@@ -286,12 +280,8 @@ protected:
 
 TEST_F(Quit, FromTheTrayMenu) {
     startApp(programWithEndpoint());
-    // The icon, once trayer has embedded it.
-    std::optional<WindowFrame> icon;
-    ASSERT_TRUE(eventually([&] {
-        icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
-        return icon.has_value();
-    })) << "no tray icon";
+    const std::optional<WindowFrame> icon = waitForTrayIcon();
+    ASSERT_TRUE(icon) << "no tray icon";
     const QImage background = grab();
     click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
 

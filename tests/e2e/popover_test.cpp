@@ -29,10 +29,8 @@ protected:
             return moved && moved->y == 60 && moved->height == 700;
         })) << "the backdrop did not move";
         startApp();
-        ASSERT_TRUE(eventually([&] {
-            icon = visibleWindow([](const WindowFrame& frame) { return frame.width <= 32 && frame.height <= 32; });
-            return icon.has_value();
-        })) << "no tray icon";
+        icon = waitForTrayIcon();
+        ASSERT_TRUE(icon) << "no tray icon";
     }
 
     bool isActive(qulonglong id) {
