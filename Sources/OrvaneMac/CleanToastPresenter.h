@@ -25,6 +25,7 @@
 
 #include "LocalizedStrings.h"
 #include "Platform/Scheduler.h"
+#include "PopoverView.h"
 #include "ToastPresenting.h"
 
 class QQuickView;
@@ -93,6 +94,7 @@ class CleanToastViewModel : public QObject {
     Q_PROPERTY(QString cleanButtonText READ cleanButtonText CONSTANT)
     Q_PROPERTY(QUrl cleanButtonSymbol READ cleanButtonSymbol CONSTANT)
     Q_PROPERTY(QUrl appIconSource READ appIconSource CONSTANT)
+    Q_PROPERTY(orvane::NamedColors colors READ colors CONSTANT)
 
 public:
     // The room the link has on its line: the card's width less the padding
@@ -120,6 +122,8 @@ public:
     QString cleanButtonText() const { return cleanButtonText_; }
     QUrl cleanButtonSymbol() const;
     QUrl appIconSource() const;
+    // The platform's named colours, the same the popover draws with.
+    NamedColors colors() const { return NamedColors::standard(); }
     // The blurred mint disc behind the icon (52 x 52, blur radius 12), in a
     // picture of 100 x 100 centred on the icon.
     Q_INVOKABLE QUrl glowSource() const;

@@ -16,10 +16,10 @@ Item {
     width: toast.width
     height: toast.height
 
-    // The toast keeps its own fixed colours, whatever the popover's theme.
-    readonly property color mint: Qt.rgba(0.39, 0.89, 0.87, 1)
-    readonly property color pink: Qt.rgba(1.0, 0.22, 0.37, 1)
-    readonly property color blue: Qt.rgba(0.04, 0.52, 1.0, 1)
+    // The platform's named colours, whatever the popover's theme.
+    readonly property color mint: toast.colors.mint
+    readonly property color pink: toast.colors.pink
+    readonly property color blue: toast.colors.blue
     // Stands in for the platform's ultra-thin material, which cannot blur
     // what lies behind the window here.
     readonly property color material: Qt.rgba(0.09, 0.09, 0.12, 0.8)
