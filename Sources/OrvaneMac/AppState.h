@@ -33,6 +33,11 @@ enum class TelemetryEventName;
 // The engine works in UTF-8; the application converts here and nowhere else.
 std::string toEngineText(const QString& text);
 QString fromEngineText(std::string_view text);
+// A text for a one-line preview that the view cuts in the middle: a long
+// text (a copied document) is cut to its first and last 512 characters, with
+// "…" between them, and only those ends are converted, so that neither the
+// conversion nor the measuring grows with the text.
+QString previewText(std::string_view text);
 // Line feed, vertical tab, form feed, carriage return, U+0085, U+2028 and U+2029.
 bool isLineBreak(QChar c);
 

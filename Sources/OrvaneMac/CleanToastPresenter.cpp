@@ -1,6 +1,5 @@
 #include "CleanToastPresenter.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -40,8 +39,6 @@ CleanToastPresenter* sharedPresenter = nullptr;
 const QString kImageSource = QStringLiteral("toast");
 const QString kGlowId = QStringLiteral("glow");
 
-// The glow's colour; the other colours of the card are in its view.
-const QColor kMint = QColor::fromRgbF(0.39f, 0.89f, 0.87f);
 constexpr qreal kCornerRadius = 24;
 
 // Every kind of line break becomes a space, so a copied paragraph still shows on one line.
@@ -50,15 +47,6 @@ QString oneLine(QString text) {
     for (QChar& c : text)
         if (isLineBreak(c)) c = u' ';
     return text;
-}
-
-QFont linkFontForToast() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
 }
 
 // A Gaussian blur of standard deviation `sigma` on the alpha of `image`,
@@ -114,7 +102,8 @@ QImage renderGlow(QSize size) {
     QImage glow(size, QImage::Format_ARGB32_Premultiplied);
     glow.fill(Qt::transparent);
     QPainter painter(&glow);
-    QColor colour = kMint;
+    // The glow's colour; the other colours of the card are in its view.
+    QColor colour = NamedColors::standard().mint;
     colour.setAlphaF(0.2f);
     // The blurred disc as a mask for the colour.
     painter.drawImage(0, 0, alpha);
@@ -256,15 +245,11 @@ CleanToastViewModel::CleanToastViewModel(const LinkCleaningResult& result, bool 
       title_(hasCleanAction ? strings.choose(QStringLiteral("Trackers found"), QStringLiteral("Tracker gefunden"))
                             : strings.choose(QStringLiteral("Cleaned"), QStringLiteral("Bereinigt"))),
       badgeText_(strings.removedCount(static_cast<std::int64_t>(result.removedItems.size()))),
-      linkFont_(linkFontForToast()),
+      linkFont_(monospacedLinkFont(11)),
       cleanButtonText_(hasCleanAction ? strings.choose(QStringLiteral("Clean Link"), QStringLiteral("Link bereinigen"))
                                       : QString()) {
-    // The line shows a few dozen characters; eliding a long text (a copied
-    // document) in full would stall the application, so only its ends are measured.
-    QString text = fromEngineText(result.cleanedText);
-    constexpr qsizetype kEnd = 512;
-    if (text.size() > 2 * kEnd) text = text.left(kEnd) + QChar(0x2026) + text.right(kEnd);
-    linkText_ = QFontMetricsF(linkFont_).elidedText(oneLine(text), Qt::ElideMiddle, linkLineWidth);
+    linkText_ = QFontMetricsF(linkFont_).elidedText(oneLine(previewText(result.cleanedText)), Qt::ElideMiddle,
+                                                     linkLineWidth);
 }
 
 QUrl CleanToastViewModel::cleanButtonSymbol() const {

@@ -263,37 +263,27 @@ QString PopoverViewModel::removedBadgeText() const {
     return appState_.lastResult() ? text().removedCount(lastRemovedCount()) : QString();
 }
 
-namespace {
-
-// A row shows a few dozen characters, cut in the middle by the view; a long
-// copied text is cut to its two ends first, so that measuring it stays cheap.
-QString linkRowText(const std::string& text) {
-    QString line = fromEngineText(text);
-    constexpr qsizetype kEnd = 512;
-    if (line.size() > 2 * kEnd) line = line.left(kEnd) + QChar(0x2026) + line.right(kEnd);
-    return line;
-}
-
-}  // namespace
 
 QString PopoverViewModel::lastOriginalText() const {
     const auto& result = appState_.lastResult();
-    return result ? linkRowText(result->originalText) : QString();
+    return result ? previewText(result->originalText) : QString();
 }
 
 QString PopoverViewModel::lastCleanedText() const {
     const auto& result = appState_.lastResult();
-    return result ? linkRowText(result->cleanedText) : QString();
+    return result ? previewText(result->cleanedText) : QString();
 }
 
-QFont PopoverViewModel::linkFont() const {
+QFont monospacedLinkFont(int pixelSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPixelSize(9);
+    font.setPixelSize(pixelSize);
     font.setWeight(QFont::DemiBold);
     return font;
 }
+
+QFont PopoverViewModel::linkFont() const { return monospacedLinkFont(9); }
 
 qint64 PopoverViewModel::lastRemovedCount() const {
     const auto& result = appState_.lastResult();

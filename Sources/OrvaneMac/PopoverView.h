@@ -21,6 +21,9 @@ namespace orvane {
 
 class PopoverAnimationState;
 
+// The monospaced semibold face of every link line (popover rows, the toast).
+QFont monospacedLinkFont(int pixelSize);
+
 // The platform's standard named colours as it draws them in the dark
 // appearance (sRGB), written here once for every view that uses them.
 class NamedColors {

@@ -10,6 +10,7 @@
 #include "Platform/Scheduler.h"
 #include "PopoverAnimationState.h"
 #include "PopoverView.h"
+#include "TestSupport.h"
 #include "ViewEngine.h"
 
 #include <QQmlEngine>
@@ -19,15 +20,6 @@
 #include <memory>
 
 namespace orvane::tests {
-
-inline LinkCleaningResult threeParametersRemoved() {
-    LinkCleaningResult result;
-    result.cleanedText =
-        "https://www.example-shop.com/products/outdoor/tents/ultralight-2-person-tent-green?variant=4711";
-    result.originalText = result.cleanedText + "&utm_source=newsletter&utm_medium=email&fbclid=IwAR2xQ";
-    result.removedItems = {{"utm_source", "newsletter"}, {"utm_medium", "email"}, {"fbclid", "IwAR2xQ"}};
-    return result;
-}
 
 struct PopoverViewFixture {
     MemoryPreferencesStore store;

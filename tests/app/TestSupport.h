@@ -8,6 +8,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "OrvaneCore/LinkCleaner.h"
+
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -16,6 +18,16 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace orvane::tests {
+
+// A long shop link that lost three tracking parameters, for views and pictures.
+inline LinkCleaningResult threeParametersRemoved() {
+    LinkCleaningResult result;
+    result.cleanedText =
+        "https://www.example-shop.com/products/outdoor/tents/ultralight-2-person-tent-green?variant=4711";
+    result.originalText = result.cleanedText + "&utm_source=newsletter&utm_medium=email&fbclid=IwAR2xQ";
+    result.removedItems = {{"utm_source", "newsletter"}, {"utm_medium", "email"}, {"fbclid", "IwAR2xQ"}};
+    return result;
+}
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);

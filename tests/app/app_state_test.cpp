@@ -70,6 +70,33 @@ protected:
 
 }  // namespace
 
+// A one-line preview keeps a text's two ends of 512 characters, cut where
+// the whole text would be cut, without converting the middle; a multi-byte
+// character at a cut is never split.
+TEST(PreviewText, KeepsTheEndsOfALongText) {
+    const auto cutWhole = [](const std::string& text) {
+        const QString whole = fromEngineText(text);
+        return whole.size() > 1024 ? whole.left(512) + QChar(0x2026) + whole.right(512) : whole;
+    };
+    const std::string euro = "\xE2\x82\xAC", face = "\xF0\x9F\x99\x82";
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string texts[] = {
+        "https://example.com/?id=1",
+        repeated("a", 1024),
+        repeated("a", 1025),
+        repeated("b", 4096),
+        repeated("c", 5000) + "https://example.com/end",
+        "x" + repeated(euro, 3000) + "y",
+        repeated(face, 2000),
+        "ab" + repeated("\xC3\xA9", 3000) + repeated(face, 700),
+    };
+    for (const std::string& text : texts) EXPECT_EQ(previewText(text), cutWhole(text)) << text.size() << " bytes";
+}
+
 TEST_F(AppStateTest, FreshStoreGivesTheDefaultsAndStoresOnlyTheDayKey) {
     const auto state = makeState();
     EXPECT_EQ(state->activeAppTab(), AppTab::general);

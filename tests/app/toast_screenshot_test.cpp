@@ -25,18 +25,11 @@
 
 #include <iostream>
 
+#include "TestSupport.h"
+
 using namespace orvane;
 
 namespace {
-
-LinkCleaningResult sampleResult() {
-    LinkCleaningResult result;
-    result.cleanedText =
-        "https://www.example-shop.com/products/outdoor/tents/ultralight-2-person-tent-green?variant=4711";
-    result.originalText = result.cleanedText + "&utm_source=newsletter&utm_medium=email&fbclid=IwAR2xQ";
-    result.removedItems = {{"utm_source", "newsletter"}, {"utm_medium", "email"}, {"fbclid", "IwAR2xQ"}};
-    return result;
-}
 
 // A light-to-dark desktop with a margin around the card.
 QImage overSampleDesktop(const QImage& card) {
@@ -73,9 +66,9 @@ TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
         appState.setLanguage(language.language);
         for (const bool warning : {false, true}) {
             if (warning) {
-                presenter.showTrackerWarning(sampleResult(), [] {});
+                presenter.showTrackerWarning(tests::threeParametersRemoved(), [] {});
             } else {
-                presenter.show(sampleResult());
+                presenter.show(tests::threeParametersRemoved());
             }
             auto* window = qobject_cast<QQuickView*>(presenter.window());
             ASSERT_NE(window, nullptr);
