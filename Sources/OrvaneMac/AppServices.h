@@ -1,14 +1,16 @@
 // The long-lived services of one run, made in the order of start-up: the
 // platform parts, the telemetry service, the model (which loads every stored
-// value), the view engine, the toast presenter and the clipboard monitor (which remembers the
-// clipboard's counter, so what is on it at launch is never cleaned). Exactly
-// one exists; it lives until the application ends.
+// value), the view engine, the toast presenter, the clipboard monitor (which
+// remembers the clipboard's counter, so what is on it at launch is never
+// cleaned) and the update controller. Exactly one exists; it lives until the
+// application ends.
 #pragma once
 
 #include "AppState.h"
 #include "CleanToastPresenter.h"
 #include "ClipboardMonitor.h"
 #include "TelemetryService.h"
+#include "UpdateController.h"
 #include "ViewEngine.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
@@ -61,6 +63,8 @@ public:
     ViewEngine viewEngine;
     CleanToastPresenter toastPresenter;
     ClipboardMonitor clipboardMonitor;
+    // Decided once: an updater exists only when updating is configured.
+    UpdateController updateController{bundleInfo};
 };
 
 }  // namespace orvane

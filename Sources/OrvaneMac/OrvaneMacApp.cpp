@@ -198,10 +198,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Shown even without a tray: a tray started later still picks it up.
     statusItem_ = std::make_unique<QtStatusItem>();
     auto panels = std::make_unique<PopoverViewPanelFactory>(services);
-    // No update framework on this build: no updater, no update entry.
     statusBarController_ = std::make_unique<StatusBarController>(
         services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
-        &services.telemetry, nullptr, this);
+        &services.telemetry, &services.updateController, this);
     panels->setController(statusBarController_.get());
     popoverPanels_ = std::move(panels);
     connect(statusBarController_.get(), &StatusBarController::quitRequested, this,
