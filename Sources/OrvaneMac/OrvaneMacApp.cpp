@@ -76,30 +76,31 @@ void routeSignalsToQuit(AppDelegate& delegate) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Each popover panel with the popover view in it, built over the run's one
-// view engine with a view model of its own.
-class PopoverViewPanelFactory : public PopoverPanelFactory {
+// The popover window with the popover view in it, built once over the run's
+// one view engine with its view model, and shown again at each opening.
+class PopoverViewPanelFactory : public QtPopoverPanelFactory {
 public:
     explicit PopoverViewPanelFactory(AppServices& services) : services_(services) {}
     void setController(StatusBarController* controller) { controller_ = controller; }
 
-    std::unique_ptr<PopoverPanel> makePanel(QSize size) override {
+    // Builds the view if it is not there yet. Done once the launch is over,
+    // so that the first click finds it ready.
+    void prepareView() {
+        if (viewMade_ || !controller_) return;
+        viewMade_ = true;
         // The engine first: it chooses the renderer, which has to happen
         // before the first Qt Quick window is made.
         QQmlEngine* engine = services_.viewEngine.engine();
-        auto panel = std::make_unique<QtPopoverPanel>(size);
-        if (!controller_) return panel;
-        QQuickWindow* window = panel->window();
+        QQuickWindow* window = popoverWindow().window();
         // The view draws its own background.
         window->setColor(Qt::transparent);
-        // Owned by the panel, which deletes its window (and the view) first.
+        // Owned by the window, which deletes the view first.
         auto* model = new PopoverViewModel(services_.appState, controller_->popoverAnimationState(),
-                                           services_.scheduler, panel.get());
+                                           services_.scheduler, window);
         QObject::connect(model, &PopoverViewModel::historyRequested, controller_,
                          &StatusBarController::openHistoryFromPopover);
         QQmlComponent component(engine, ViewEngine::viewUrl(QStringLiteral("qml/Popover/PopoverView.qml")));
-        QObject* view = component.createWithInitialProperties(
-            {{QStringLiteral("popover"), QVariant::fromValue(model)}});
+        QObject* view = component.createWithInitialProperties({{QStringLiteral("popover"), QVariant::fromValue(model)}});
         if (auto* item = qobject_cast<QQuickItem*>(view)) {
             item->setParent(window);
             item->setParentItem(window->contentItem());
@@ -107,12 +108,17 @@ public:
             qWarning("orvane: the popover view did not load: %s", qPrintable(component.errorString()));
             delete view;
         }
-        return panel;
+    }
+
+    std::unique_ptr<PopoverPanel> makePanel(QSize size) override {
+        prepareView();
+        return QtPopoverPanelFactory::makePanel(size);
     }
 
 private:
     AppServices& services_;
     StatusBarController* controller_ = nullptr;
+    bool viewMade_ = false;
 };
 
 }  // namespace
@@ -202,6 +208,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
         &services.telemetry, &services.updateController, this);
     panels->setController(statusBarController_.get());
+    // Once the launch is done, the popover's view is built ahead of the first click.
+    popoverWarmUp_ = services.scheduler.scheduleOnce(popoverWarmUpDelay, [panels = panels.get()] { panels->prepareView(); });
     popoverPanels_ = std::move(panels);
     connect(statusBarController_.get(), &StatusBarController::quitRequested, this,
             &AppDelegate::applicationShouldTerminate);

@@ -70,6 +70,8 @@ public:
     static constexpr Seconds flushDelay{0.2};
     // The flush's chance to start before the event loop ends.
     static constexpr Seconds quitDelay{0.3};
+    // After launch, the popover's view is built ahead of the first click.
+    static constexpr Seconds popoverWarmUpDelay{0.5};
 
 private:
     std::unique_ptr<AppServices> services_;
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<QtStatusItem> statusItem_;
     std::unique_ptr<PopoverPanelFactory> popoverPanels_;
     std::unique_ptr<StatusBarController> statusBarController_;
+    TimerHandle popoverWarmUp_;
     TimerHandle quitTimer_;
     bool terminating_ = false;
 };

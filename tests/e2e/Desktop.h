@@ -79,6 +79,18 @@ bool eventually(Condition condition, int timeoutMs = patienceMs, int intervalMs 
     return true;
 }
 
+// Polls `condition` every `intervalMs` for `durationMs`: whether it held at
+// every look. For what must not happen within a known time.
+template <typename Condition>
+bool holdsFor(int durationMs, Condition condition, int intervalMs = 20) {
+    const QDeadlineTimer deadline(durationMs);
+    while (!deadline.hasExpired()) {
+        if (!condition()) return false;
+        QThread::msleep(intervalMs);
+    }
+    return condition();
+}
+
 // Reading the screen back slows the compositor down: looks at it are spaced.
 constexpr int lookIntervalMs = 120;
 

@@ -1,5 +1,6 @@
 // The popover under a real window manager (openbox): it takes the focus when
-// it opens, and a press in another application closes it.
+// it opens, a press in another application closes it and a press inside it
+// does not.
 #include "Desktop.h"
 
 namespace {
@@ -50,6 +51,19 @@ TEST_F(PopoverWithWindowManager, PressInAnotherApplicationClosesIt) {
     // The backdrop is another program's window.
     click(200, 500);
     EXPECT_TRUE(eventually([&] { return !visibleWindow(306, 386).has_value(); })) << "the popover stays";
+}
+
+TEST_F(PopoverWithWindowManager, PressInsideKeepsItOpenAndFocused) {
+    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    const std::optional<WindowFrame> popover = waitForWindow(306, 386);
+    ASSERT_TRUE(popover.has_value()) << "no popover";
+    ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
+
+    // On the counters, which do nothing when pressed. A close would begin at
+    // the press and be over 0.25 s later: twice that and more is watched.
+    click(popover->x + popover->width / 2, popover->y + popover->height - 60);
+    EXPECT_TRUE(holdsFor(800, [&] { return visibleWindow(306, 386).has_value() && isActive(popover->id); }))
+        << "a press inside the popover closed it or took its focus";
 }
 
 }  // namespace

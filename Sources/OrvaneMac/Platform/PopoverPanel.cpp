@@ -1,23 +1,36 @@
 #include "PopoverPanel.h"
 
+#include <QColor>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QSurfaceFormat>
 
-#include <QColor>
-#include <QQuickWindow>
+#ifdef Q_OS_MACOS
+#include "OutsideClickMonitorMac.h"
+#endif
 
 namespace orvane {
 
+// Frame timings of the opening, for bench/popover-figures:
+// QT_LOGGING_RULES="orvane.popover.debug=true".
+Q_LOGGING_CATEGORY(lcPopover, "orvane.popover", QtWarningMsg)
+
+namespace {
+// The opening's springs settle within this time; later frames are not its.
+constexpr qint64 openingNs = 1'200'000'000;
+}  // namespace
+
 // MARK: Desktop panel
 
-QtPopoverPanel::QtPopoverPanel(QSize size, QObject* parent)
-    : PopoverPanel(parent), window_(std::make_unique<QQuickWindow>()) {
+QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // Before the window exists, or the platform makes it opaque.
     QSurfaceFormat format = window_->format();
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     window_->setColor(QColor(24, 24, 32, 235));
-    window_->resize(size);
     connect(window_.get(), &QWindow::activeChanged, this, [this] {
         if (window_->isActive()) {
             hadFocus_ = true;
@@ -25,31 +38,77 @@ QtPopoverPanel::QtPopoverPanel(QSize size, QObject* parent)
             emit pressedElsewhere();
         }
     });
+    if (lcPopover().isDebugEnabled()) {
+        connect(window_.get(), &QQuickWindow::frameSwapped, this, &QtPopoverWindow::frameSwapped, Qt::DirectConnection);
+    }
 }
 
-QtPopoverPanel::~QtPopoverPanel() = default;
+QtPopoverWindow::~QtPopoverWindow() = default;
 
-void QtPopoverPanel::open(QRect frame) {
+void QtPopoverWindow::open(const PopoverPanel* by, QRect frame) {
+    holder_ = by;
+    hadFocus_ = false;
+    sinceOpened_.start();
+    lastFrameNs_ = -1;
     window_->setGeometry(frame);
     window_->show();
-#ifndef Q_OS_MACOS
+#ifdef Q_OS_MACOS
+    // A press is reported a moment later, on the main queue: the window may be closed by then.
+    clickMonitor_ = std::make_unique<MacOutsideClickMonitor>(window_.get(), [window = QPointer(this)] {
+        if (window && window->holder_) emit window->pressedElsewhere();
+    });
+#else
     window_->requestActivate();
 #endif
 }
 
-void QtPopoverPanel::setFrame(QRect frame) { window_->setGeometry(frame); }
+void QtPopoverWindow::setFrame(const PopoverPanel* by, QRect frame) {
+    if (holder_ == by) window_->setGeometry(frame);
+}
 
-QRect QtPopoverPanel::frame() const { return window_->geometry(); }
-
-void QtPopoverPanel::close() {
+void QtPopoverWindow::close(const PopoverPanel* by) {
+    if (holder_ != by) return;
+    holder_ = nullptr;
     hadFocus_ = false;
+#ifdef Q_OS_MACOS
+    clickMonitor_.reset();
+#endif
     window_->hide();
 }
 
-bool QtPopoverPanel::isShown() const { return window_->isVisible(); }
+void QtPopoverWindow::frameSwapped() {
+    // On the render thread where there is one; only this function touches the timings.
+    const qint64 now = sinceOpened_.nsecsElapsed();
+    if (lastFrameNs_ < 0) {
+        qCDebug(lcPopover, "first frame %.3f ms after the click, at %lld", double(now) / 1e6,
+                static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    } else if (now < openingNs) {
+        qCDebug(lcPopover, "frame interval %.3f ms", double(now - lastFrameNs_) / 1e6);
+    }
+    lastFrameNs_ = now;
+}
+
+QtPopoverPanel::QtPopoverPanel(QtPopoverWindow& window, QObject* parent) : PopoverPanel(parent), window_(window) {
+    connect(&window_, &QtPopoverWindow::pressedElsewhere, this, [this] {
+        if (window_.holder() == this) emit pressedElsewhere();
+    });
+}
+
+QtPopoverPanel::~QtPopoverPanel() { window_.close(this); }
+
+QRect QtPopoverPanel::frame() const { return window_.window()->geometry(); }
+
+bool QtPopoverPanel::isShown() const { return window_.holder() == this && window_.window()->isVisible(); }
+
+QtPopoverWindow& QtPopoverPanelFactory::popoverWindow() {
+    if (!window_) window_ = std::make_unique<QtPopoverWindow>();
+    return *window_;
+}
 
 std::unique_ptr<PopoverPanel> QtPopoverPanelFactory::makePanel(QSize size) {
-    return std::make_unique<QtPopoverPanel>(size);
+    QtPopoverWindow& window = popoverWindow();
+    if (!window.holder()) window.window()->resize(size);
+    return std::make_unique<QtPopoverPanel>(window);
 }
 
 // MARK: Geometry

@@ -4,6 +4,7 @@
 // the screen, as plain functions of the item, the screen and the size.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -33,39 +34,80 @@ signals:
     void pressedElsewhere();
 };
 
-// Makes a new panel for each opening.
+// Makes a panel for each opening.
 class PopoverPanelFactory {
 public:
     virtual ~PopoverPanelFactory() = default;
     virtual std::unique_ptr<PopoverPanel> makePanel(QSize size) = 0;
 };
 
-// The desktop panel: Qt::Tool, frameless, on top, with a transparent colour.
-// On Linux it takes the focus when it opens, so that a press elsewhere is seen
-// as the focus leaving it (Qt has no global mouse monitor).
-class QtPopoverPanel : public PopoverPanel {
+// The one desktop window behind every popover panel: Qt::Tool, frameless, on
+// top, with a transparent colour. It is kept, hidden, between openings, so an
+// opening shows a window that is built and has drawn before instead of making
+// one. The panel that opened it holds it until that panel closes; a panel that
+// has been replaced can no longer move or hide it. On Linux it takes the focus
+// when it opens, so that a press elsewhere is seen as the focus leaving it (Qt
+// has no global mouse monitor).
+class QtPopoverWindow : public QObject {
     Q_OBJECT
 public:
-    explicit QtPopoverPanel(QSize size, QObject* parent = nullptr);
-    ~QtPopoverPanel() override;
-
-    void open(QRect frame) override;
-    void setFrame(QRect frame) override;
-    QRect frame() const override;
-    void close() override;
-    bool isShown() const override;
+    QtPopoverWindow();
+    ~QtPopoverWindow() override;
 
     // Where the popover's view goes.
     QQuickWindow* window() const { return window_.get(); }
+    const PopoverPanel* holder() const { return holder_; }
+
+    void open(const PopoverPanel* by, QRect frame);
+    void setFrame(const PopoverPanel* by, QRect frame);
+    void close(const PopoverPanel* by);
+
+signals:
+    // For the holder: a press outside the window.
+    void pressedElsewhere();
 
 private:
+    void frameSwapped();
+
     std::unique_ptr<QQuickWindow> window_;
+    const PopoverPanel* holder_ = nullptr;
     bool hadFocus_ = false;
+#ifdef Q_OS_MACOS
+    // The panel never takes the focus there; presses elsewhere come from monitors.
+    std::unique_ptr<class MacOutsideClickMonitor> clickMonitor_;
+#endif
+    // Since the latest opening, which follows the click at once.
+    QElapsedTimer sinceOpened_;
+    qint64 lastFrameNs_ = -1;
 };
 
+// One opening of the popover window.
+class QtPopoverPanel : public PopoverPanel {
+    Q_OBJECT
+public:
+    // `window` must outlive the panel.
+    explicit QtPopoverPanel(QtPopoverWindow& window, QObject* parent = nullptr);
+    ~QtPopoverPanel() override;
+
+    void open(QRect frame) override { window_.open(this, frame); }
+    void setFrame(QRect frame) override { window_.setFrame(this, frame); }
+    QRect frame() const override;
+    void close() override { window_.close(this); }
+    bool isShown() const override;
+
+private:
+    QtPopoverWindow& window_;
+};
+
+// Hands out openings of its one window, made when first needed (after the
+// view engine has chosen the renderer).
 class QtPopoverPanelFactory : public PopoverPanelFactory {
 public:
     std::unique_ptr<PopoverPanel> makePanel(QSize size) override;
+    QtPopoverWindow& popoverWindow();
+
+private:
+    std::unique_ptr<QtPopoverWindow> window_;
 };
 
 // For tests: records its frames; `pressElsewhere` acts as a press outside it.
