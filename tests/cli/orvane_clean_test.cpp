@@ -243,20 +243,20 @@ TEST_F(OrvaneCleanTest, IgnoredHostsLeaveTheirLinksUnchanged) {
     }
 }
 
-TEST_F(OrvaneCleanTest, JsonWritesOneObjectPerInput) {
+TEST_F(OrvaneCleanTest, JsonWritesOneObjectPerInputNamingEachFile) {
     writeFile("a.txt", "Say \"hi\"\t" + kLink + "\n\x01\\ https://a.example.org/p?utm_campaign&x=1");
     writeFile("b.txt", "plain");
     const RunResult result = runIn({"--json", "a.txt", "b.txt"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
-              "{\"originalText\":\"Say \\\"hi\\\"\\t" + kLink +
+              "{\"file\":\"a.txt\",\"originalText\":\"Say \\\"hi\\\"\\t" + kLink +
                   "\\n\\u0001\\\\ https://a.example.org/p?utm_campaign&x=1\","
                   "\"cleanedText\":\"Say \\\"hi\\\"\\t" + kCleanLink + "\\n\\u0001\\\\ https://a.example.org/p?x=1\","
                   "\"didChange\":true,"
                   "\"removedItems\":[{\"name\":\"utm_source\",\"value\":\"news\"},"
                   "{\"name\":\"UTM_MEDIUM\",\"value\":\"email\"},{\"name\":\"utm_campaign\",\"value\":null}]}\n"
-                  "{\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,\"removedItems\":[]}\n");
+                  "{\"file\":\"b.txt\",\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,\"removedItems\":[]}\n");
 }
 
 TEST_F(OrvaneCleanTest, JsonWritesInvalidUtf8AsReplacementCharacters) {
