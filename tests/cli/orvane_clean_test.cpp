@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -755,6 +756,30 @@ TEST_F(OrvaneCleanTest, EndlessInputStaysInBoundedMemory) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.size(), stretch.size() + kCleanLink.size() + 2);
     EXPECT_TRUE(result.out == stretch + " " + kCleanLink + "\n");
+}
+
+TEST_F(OrvaneCleanTest, CheckAndLinksCountAcrossManyReads) {
+    // Some 12 MB, read in many pieces: lines and offsets run on from piece to piece.
+    std::string input, report, links;
+    for (std::size_t line = 1; line <= 120'000; ++line) {
+        if (line % 9'973 == 0) {
+            const std::string link = "https://a.example.com/" + std::to_string(line) + "?utm_source=x";
+            links += std::to_string(input.size() + 3) + "\t" + std::to_string(link.size()) + "\t" + link + "\n";
+            report += "-:" + std::to_string(line) + ": " + link + " -> https://a.example.com/" + std::to_string(line) + "\n";
+            input += "at " + link + "\n";
+        } else {
+            input += std::string(line % 200, 'z') + "\n";
+        }
+    }
+    writeFile("big.txt", input);
+    const RunResult check = runTool({"--check"}, input);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, report);
+    const RunResult fileCheck = runIn({"--check", "big.txt"});
+    EXPECT_EQ(fileCheck.err, std::regex_replace(report, std::regex("^-:", std::regex::multiline), "big.txt:"));
+    const RunResult found = runTool({"--links"}, input);
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(found.out, links);
 }
 
 // The pieces the tool cleans one at a time, against the whole text cleaned at once.
