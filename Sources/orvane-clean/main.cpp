@@ -4,20 +4,25 @@
 // Exit status: 0 on success, 1 when --check finds a link to clean, 2 on error.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "OrvaneCore/LinkDetector.h"
+#include "PieceCutter.h"
 
 namespace {
 
@@ -29,22 +34,30 @@ constexpr const char* kUsage =
     "Usage: orvane-clean [--ignore HOST]... [--json | --check | --in-place | --links] [FILE...]\n"
     "\n"
     "Removes tracking parameters (utm_*, fbclid, gclid, ...) from the links in each\n"
-    "FILE, or in standard input when no FILE is given, and writes the cleaned text\n"
-    "to standard output.\n"
+    "FILE, or in standard input when no FILE is given or FILE is -, and writes the\n"
+    "cleaned text to standard output as each line is complete.\n"
     "\n"
-    "  --ignore HOST  leave the links of HOST and its subdomains unchanged (repeatable)\n"
+    "  --ignore HOST  leave the links of HOST and its subdomains unchanged; a link\n"
+    "                 stands for its host (repeatable)\n"
     "  --json         write one JSON object per input, one per line\n"
     "  --check        write nothing; list each link that would change on standard\n"
     "                 error as FILE:LINE: original -> cleaned, and exit 1 if any would\n"
     "  --in-place     rewrite each FILE that changes (needs at least one FILE)\n"
-    "  --links        list every link found as OFFSET<TAB>LENGTH<TAB>LINK\n"
+    "  --links        list every link found as OFFSET<TAB>LENGTH<TAB>LINK, in\n"
+    "                 bytes, with the link completed (www.x.org: http://www.x.org)\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "  --             treat every following argument as a FILE\n"
     "\n"
+    "A FILE holding a NUL byte is binary: --check and --in-place skip it with a\n"
+    "note, and it is written out unchanged.\n"
+    "\n"
     "Exit status: 0 on success, 1 when --check finds a link to clean, 2 on error.\n";
 
 enum class Mode { Print, Json, Check, InPlace, Links };
+
+// The name that stands for standard input among the FILEs.
+constexpr std::string_view kStandardInput = "-";
 
 struct Options {
     orvane::StringSet ignoredHosts;
@@ -74,6 +87,38 @@ std::string quoted(std::string_view text) {
     return out.append(1, '\'').append(text).append(1, '\'');
 }
 
+// The host an --ignore value names: a host name (white space and dots at
+// either end do not count, as the cleaner trims them), an IP address, or a
+// link ("https://example.org/"), which stands for its host. Nothing otherwise.
+std::optional<std::string> hostToIgnore(std::string_view given) {
+    std::string_view host = orvane::trimmedWhitespace(given);
+    if (host.find("://") != std::string_view::npos) {
+        const auto parts = orvane::splitLink(host);
+        if (!parts) return std::nullopt;
+        host = parts->host;
+    }
+    while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) return std::nullopt;
+
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (host.find(':') != std::string_view::npos) {  // an IPv6 address
+        if (!std::all_of(host.begin(), host.end(), [&](char c) { return isHex(c) || c == ':' || c == '.'; }))
+            return std::nullopt;
+        return std::string(host);
+    }
+    // Labels of letters (any script), digits, "-" and "_", between single dots.
+    char previous = '.';
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool labelByte = byte >= 0x80 || std::isalnum(byte) || c == '-' || c == '_';
+        if (!labelByte && !(c == '.' && previous != '.')) return std::nullopt;
+        previous = c;
+    }
+    return std::string(host);
+}
+
 Options parseArguments(int argc, char** argv) {
     static const std::pair<std::string_view, Mode> modes[] = {
         {"--json", Mode::Json}, {"--check", Mode::Check}, {"--in-place", Mode::InPlace}, {"--links", Mode::Links}};
@@ -82,7 +127,7 @@ Options parseArguments(int argc, char** argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+        if (optionsEnded || arg == kStandardInput || !arg.starts_with("-")) {
             options.files.emplace_back(arg);
             continue;
         }
@@ -99,15 +144,17 @@ Options parseArguments(int argc, char** argv) {
             std::exit(std::fflush(stdout) == 0 ? kExitSuccess : kExitError);
         }
         if (arg == "--ignore" || arg.starts_with("--ignore=")) {
-            std::string_view host;
+            std::string_view value;
             if (arg == "--ignore") {
                 if (i + 1 >= argc) failUsage("option '--ignore' needs a host name");
-                host = argv[++i];
+                value = argv[++i];
             } else {
-                host = arg.substr(std::strlen("--ignore="));
+                value = arg.substr(std::strlen("--ignore="));
             }
-            if (host.empty()) failUsage("option '--ignore' needs a host name");
-            options.ignoredHosts.emplace(host);
+            if (value.empty()) failUsage("option '--ignore' needs a host name");
+            const auto host = hostToIgnore(value);
+            if (!host) failUsage("option '--ignore' needs a host name or a link with one, not " + quoted(value));
+            options.ignoredHosts.insert(*host);
             continue;
         }
 
@@ -121,8 +168,24 @@ Options parseArguments(int argc, char** argv) {
         options.mode = mode->second;
         options.modeOption = name;
     }
-    if (options.mode == Mode::InPlace && options.files.empty()) failUsage("--in-place needs at least one FILE");
+    if (options.mode == Mode::InPlace) {
+        if (options.files.empty()) failUsage("--in-place needs at least one FILE");
+        if (std::find(options.files.begin(), options.files.end(), kStandardInput) != options.files.end())
+            failUsage("--in-place cannot rewrite standard input ('-')");
+    }
     return options;
+}
+
+// Opens a FILE for reading; "-" is standard input.
+int openInput(const std::string& name) {
+    if (name == kStandardInput) return STDIN_FILENO;
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) reportError("cannot read " + quoted(name) + ": " + std::strerror(errno));
+    return fd;
+}
+
+void closeInput(int fd) {
+    if (fd != STDIN_FILENO) close(fd);
 }
 
 // Reads everything from fd in large chunks. On failure returns false with errno set.
@@ -143,21 +206,42 @@ bool readAll(int fd, std::string& out) {
     }
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reportError("cannot read " + quoted(path) + ": " + std::strerror(errno));
-        return false;
-    }
+bool readInput(const std::string& name, std::string& out) {
+    const int fd = openInput(name);
+    if (fd < 0) return false;
     const bool ok = readAll(fd, out);
     const int readErrno = errno;
-    close(fd);
-    if (!ok) reportError("cannot read " + quoted(path) + ": " + std::strerror(readErrno));
+    closeInput(fd);
+    if (!ok) {
+        reportError((name == kStandardInput ? std::string("cannot read standard input")
+                                            : "cannot read " + quoted(name)) +
+                    ": " + std::strerror(readErrno));
+    }
     return ok;
 }
 
-// Standard output is checked once at the end (fflush and ferror), which also
-// catches errors of earlier writes; the errno of the first failure is kept.
+// Hands each read of fd to handle(bytes, shortRead) until the end or until
+// handle returns false. A short read means no more input is at hand for now
+// (a pipe or a terminal waiting for its writer). On failure returns false
+// with errno set.
+template <typename Handler>
+bool readChunks(int fd, Handler&& handle) {
+    static std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t count = read(fd, buffer.data(), buffer.size());
+        if (count == 0) return true;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (!handle(std::string_view(buffer.data(), size), size < buffer.size())) return true;
+    }
+}
+
+// Standard output is checked at each flush and once at the end (fflush and
+// ferror), which also catches errors of earlier writes; the errno of the
+// first failure is kept.
 int stdoutErrno = 0;
 
 void writeOut(std::string_view bytes) {
@@ -165,6 +249,12 @@ void writeOut(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutErrno == 0)
         stdoutErrno = errno;
 }
+
+void flushOut() {
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && stdoutErrno == 0) stdoutErrno = errno ? errno : EIO;
+}
+
+bool stdoutFailed() { return stdoutErrno != 0 || std::ferror(stdout); }
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -176,6 +266,55 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
+}
+
+// The temporary file of a rewrite under way, for the signal handler to remove.
+// Set and cleared only while the signals it handles are blocked.
+char temporaryInProgress[PATH_MAX];
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t cleanupSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kCleanupSignals) sigaddset(&set, signal);
+    return set;
+}
+
+extern "C" void removeTemporaryAndEnd(int signal) {
+    if (temporaryInProgress[0] != '\0') unlink(temporaryInProgress);
+    // Ends the process as the signal would have: it is blocked while this
+    // handler runs, so it is delivered, with the default action, on return.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+// Interrupting a rewrite then leaves no temporary file behind. A signal that
+// was ignored when the program started stays ignored.
+void removeTemporaryOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporaryAndEnd;
+    action.sa_mask = cleanupSignals();
+    for (const int signal : kCleanupSignals) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Runs `step` with the cleanup signals held back, so that the handler never
+// sees the temporary file half recorded.
+template <typename Step>
+auto withCleanupSignalsBlocked(Step&& step) {
+    const sigset_t blocked = cleanupSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    const auto result = step();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return result;
 }
 
 // Replaces the file's contents atomically: a temporary file in the same
@@ -198,8 +337,19 @@ bool replaceFile(const std::string& path, std::string_view contents) {
 
     const std::string directory = target.substr(0, target.rfind('/') + 1);
     std::string temporary = directory + ".orvane-clean-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errno);
+    if (temporary.size() >= sizeof temporaryInProgress) return fail(ENAMETOOLONG);
+    const int fd = withCleanupSignalsBlocked([&] {
+        const int created = mkostemp(temporary.data(), O_CLOEXEC);
+        if (created >= 0) std::memcpy(temporaryInProgress, temporary.c_str(), temporary.size() + 1);
+        return created;
+    });
+    if (fd < 0) {
+        // The folder, not the file, refuses the new file.
+        const std::string folder = directory.size() > 1 ? directory.substr(0, directory.size() - 1) : directory;
+        reportError("cannot rewrite " + quoted(path) + ": cannot create a file in the folder " + quoted(folder) +
+                    ": " + std::strerror(errno));
+        return false;
+    }
 
     // Keep the owner when run with the rights to do so (as root); otherwise
     // the file stays ours, as any rewrite by this user would leave it.
@@ -211,15 +361,14 @@ bool replaceFile(const std::string& path, std::string_view contents) {
         ok = false;
         error = errno;
     }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return fail(error);
-    }
-    return true;
+    ok = withCleanupSignalsBlocked([&] {
+        bool renamed = ok && rename(temporary.c_str(), target.c_str()) == 0;
+        if (ok && !renamed) error = errno;
+        if (!renamed) unlink(temporary.c_str());
+        temporaryInProgress[0] = '\0';
+        return renamed;
+    });
+    return ok || fail(error);
 }
 
 // Writes one JSON object to standard output through a small buffer, so a
@@ -302,9 +451,15 @@ private:
     std::string buffer_;
 };
 
-void writeJson(const orvane::LinkCleaningResult& result) {
+void writeJson(const orvane::LinkCleaningResult& result, const std::string* file) {
     JsonWriter json;
-    json.raw("{\"originalText\":");
+    if (file) {
+        json.raw("{\"file\":");
+        json.string(*file);
+        json.raw(",\"originalText\":");
+    } else {
+        json.raw("{\"originalText\":");
+    }
     json.string(result.originalText);
     json.raw(",\"cleanedText\":");
     json.string(result.cleanedText);
@@ -322,34 +477,145 @@ void writeJson(const orvane::LinkCleaningResult& result) {
     json.raw("]}\n");
 }
 
-// Lists the links that would change as "NAME:LINE: original -> cleaned" on
-// standard error. Lines are counted in one pass as the matches advance.
-bool checkText(const orvane::LinkCleaner& cleaner, std::string_view name, std::string_view text) {
-    std::string report;
-    std::size_t line = 1;
-    std::size_t position = 0;
-    for (const auto& match : cleaner.detector().matches(text)) {
-        const std::size_t offset = std::min(match.offset, text.size());
-        if (offset > position) {
-            line += static_cast<std::size_t>(std::count(text.begin() + position, text.begin() + offset, '\n'));
-            position = offset;
+// What a mode does with the pieces of one input, as they come.
+class PieceWriter {
+public:
+    PieceWriter(const orvane::LinkCleaner& cleaner, Mode mode, std::string_view name)
+        : cleaner_(cleaner), mode_(mode), name_(name) {}
+
+    void operator()(const orvane_clean::PieceCutter::Piece& piece) {
+        switch (mode_) {
+            case Mode::Print:
+                if (piece.cleanable) {
+                    const auto result = cleaner_.clean(piece.text);
+                    writeOut(result.didChange() ? std::string_view(result.cleanedText) : piece.text);
+                } else {
+                    writeOut(piece.text);
+                }
+                break;
+            case Mode::Links:
+                if (piece.cleanable) writeLinks(piece.text);
+                break;
+            case Mode::Check:
+                if (piece.cleanable) checkLinks(piece.text);
+                line_ += static_cast<std::size_t>(
+                    std::count(piece.text.begin() + static_cast<std::ptrdiff_t>(counted_), piece.text.end(), '\n'));
+                counted_ = 0;
+                break;
+            case Mode::Json:
+            case Mode::InPlace:
+                break;
         }
-        const auto cleaned = cleaner.clean(orvane::Url{match.url}).first;
-        if (cleaned == match.url) continue;
-        report.append(name).append(":").append(std::to_string(line)).append(": ");
-        report.append(text.substr(offset, match.length)).append(" -> ").append(cleaned).append("\n");
+        offset_ += piece.text.size();
     }
-    std::fwrite(report.data(), 1, report.size(), stderr);
-    return !report.empty();
+
+    bool foundChange() const { return foundChange_; }
+
+private:
+    // "OFFSET<TAB>LENGTH<TAB>LINK" for each link, offsets from the start of the input.
+    void writeLinks(std::string_view text) {
+        std::string out;
+        cleaner_.detector().forEachMatch(text, [&](std::size_t offset, std::size_t length, std::string_view url) {
+            out.append(std::to_string(offset_ + offset)).append("\t").append(std::to_string(length));
+            out.append("\t").append(url).append("\n");
+        });
+        writeOut(out);
+    }
+
+    // "NAME:LINE: original -> cleaned" on standard error for each link that
+    // would change; lines are counted in one pass as the matches advance.
+    void checkLinks(std::string_view text) {
+        std::string report;
+        counted_ = 0;
+        for (const auto& match : cleaner_.detector().matches(text)) {
+            const std::size_t offset = std::min(match.offset, text.size());
+            if (offset > counted_) {
+                line_ += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                                             text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+                counted_ = offset;
+            }
+            const auto cleaned = cleaner_.clean(orvane::Url{match.url}).first;
+            if (cleaned == match.url) continue;
+            report.append(name_).append(":").append(std::to_string(line_)).append(": ");
+            report.append(text.substr(offset, match.length)).append(" -> ").append(cleaned).append("\n");
+        }
+        if (!report.empty()) foundChange_ = true;
+        std::fwrite(report.data(), 1, report.size(), stderr);
+    }
+
+    const orvane::LinkCleaner& cleaner_;
+    Mode mode_;
+    std::string_view name_;
+    std::size_t offset_ = 0;   // bytes of the input before the current piece
+    std::size_t line_ = 1;     // line of the input at `counted_` in the current piece
+    std::size_t counted_ = 0;  // bytes of the current piece whose line breaks are counted
+    bool foundChange_ = false;
+};
+
+// Whether the rest of fd, a regular file, holds a NUL byte; fd is then back
+// where it was. On failure returns nullopt with errno set.
+std::optional<bool> holdsNulByte(int fd) {
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0) return std::nullopt;
+    bool found = false;
+    const bool ok = readChunks(fd, [&](std::string_view bytes, bool) {
+        found = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
+        return !found;
+    });
+    if (!ok || lseek(fd, start, SEEK_SET) < 0) return std::nullopt;
+    return found;
 }
 
-std::string linkLines(std::string_view text) {
-    std::string out;
-    for (const auto& match : orvane::LinkDetector().matches(text)) {
-        out.append(std::to_string(match.offset)).append("\t").append(std::to_string(match.length));
-        out.append("\t").append(match.url).append("\n");
+void noteBinary(const std::string& name) {
+    const std::string line = "orvane-clean: skipping " + quoted(name) + ": binary file\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Print, --check and --links: the input is read, cleaned and written a piece
+// at a time, and what a read completed is written before the next read waits.
+// A regular FILE holding a NUL byte is binary: written through unchanged, or
+// skipped by --check. Standard input, pipes and devices are never taken for
+// binary (that would take the whole stream first); their NUL bytes, which no
+// link holds, pass through as they came.
+void streamInput(const orvane::LinkCleaner& cleaner, Mode mode, const std::string& name, bool& wouldChange) {
+    const bool standardInput = name == kStandardInput;
+    const int fd = openInput(name);
+    if (fd < 0) return;
+
+    bool binary = false;
+    struct stat info {};
+    if (!standardInput && mode != Mode::Links && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto nul = holdsNulByte(fd);
+        if (!nul) {
+            reportError("cannot read " + quoted(name) + ": " + std::strerror(errno));
+            closeInput(fd);
+            return;
+        }
+        binary = *nul;
     }
-    return out;
+    if (binary && mode == Mode::Check) {
+        noteBinary(name);
+        closeInput(fd);
+        return;
+    }
+
+    const bool writesOut = mode != Mode::Check;
+    orvane_clean::PieceCutter cutter;
+    PieceWriter writer(cleaner, mode, standardInput ? std::string_view("-") : std::string_view(name));
+    const bool ok = readChunks(fd, [&](std::string_view bytes, bool shortRead) {
+        if (binary) writeOut(bytes);
+        else cutter.add(bytes, writer);
+        if (shortRead && writesOut) flushOut();
+        return !stdoutFailed();
+    });
+    const int readErrno = errno;
+    if (ok && !stdoutFailed()) cutter.finish(writer);
+    closeInput(fd);
+    if (!ok) {
+        reportError((standardInput ? std::string("cannot read standard input") : "cannot read " + quoted(name)) +
+                    ": " + std::strerror(readErrno));
+    }
+    if (writer.foundChange()) wouldChange = true;
 }
 
 // In-place mode reads only regular files: renaming a new file over a device
@@ -364,7 +630,18 @@ bool readRegularFile(const std::string& path, std::string& out) {
         reportError("cannot rewrite " + quoted(path) + ": not a regular file");
         return false;
     }
-    return readFile(path, out);
+    return readInput(path, out);
+}
+
+void rewriteInPlace(const orvane::LinkCleaner& cleaner, const std::string& path) {
+    std::string text;
+    if (!readRegularFile(path, text)) return;
+    if (std::memchr(text.data(), '\0', text.size())) {
+        noteBinary(path);
+        return;
+    }
+    const auto result = cleaner.clean(std::move(text));
+    if (result.didChange()) replaceFile(path, result.cleanedText);
 }
 
 }  // namespace
@@ -372,39 +649,27 @@ bool readRegularFile(const std::string& path, std::string& out) {
 int main(int argc, char** argv) {
     const Options options = parseArguments(argc, argv);
     const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts));
+    if (options.mode == Mode::InPlace) removeTemporaryOnSignals();
 
     bool wouldChange = false;
-    const bool fromStdin = options.files.empty();
-    const std::size_t inputCount = fromStdin ? 1 : options.files.size();
-    for (std::size_t i = 0; i < inputCount; ++i) {
-        std::string text;
-        if (fromStdin) {
-            if (!readAll(STDIN_FILENO, text)) {
-                reportError(std::string("cannot read standard input: ") + std::strerror(errno));
-                continue;
-            }
-        } else if (options.mode == Mode::InPlace) {
-            if (!readRegularFile(options.files[i], text)) continue;
-        } else if (!readFile(options.files[i], text)) {
-            continue;
-        }
-
+    const bool namedFiles = !options.files.empty();
+    const std::vector<std::string> inputs = namedFiles ? options.files : std::vector<std::string>{"-"};
+    for (const std::string& input : inputs) {
         switch (options.mode) {
-            case Mode::Print: writeOut(cleaner.clean(text).cleanedText); break;
-            case Mode::Json: writeJson(cleaner.clean(text)); break;
-            case Mode::Links: writeOut(linkLines(text)); break;
-            case Mode::Check:
-                if (checkText(cleaner, fromStdin ? "-" : options.files[i], text)) wouldChange = true;
-                break;
-            case Mode::InPlace: {
-                const auto result = cleaner.clean(text);
-                if (result.didChange()) replaceFile(options.files[i], result.cleanedText);
+            case Mode::Json: {
+                std::string text;
+                if (readInput(input, text)) writeJson(cleaner.clean(std::move(text)), namedFiles ? &input : nullptr);
                 break;
             }
+            case Mode::InPlace: rewriteInPlace(cleaner, input); break;
+            case Mode::Print:
+            case Mode::Check:
+            case Mode::Links: streamInput(cleaner, options.mode, input, wouldChange); break;
         }
+        if (stdoutFailed()) break;
     }
 
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && stdoutErrno == 0) stdoutErrno = errno;
+    flushOut();
     if (stdoutErrno != 0) reportError(std::string("cannot write standard output: ") + std::strerror(stdoutErrno));
     if (hadError) return kExitError;
     return wouldChange ? kExitWouldChange : kExitSuccess;

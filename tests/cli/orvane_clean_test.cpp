@@ -4,23 +4,30 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "OrvaneCore/LinkCleaner.h"
+#include "orvane-clean/PieceCutter.h"
 
 namespace {
 
@@ -37,6 +44,8 @@ struct RunOptions {
     std::string workingDirectory;  // empty: the test's own
     std::string stdoutPath;        // empty: a pipe read by the test
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+    bool unprivileged = false;  // run as nobody when the test runs as root, so folder modes apply
 };
 
 RunOptions stdoutTo(const std::string& path) {
@@ -51,10 +60,15 @@ RunOptions fileSizeLimit(rlim_t bytes) {
     return options;
 }
 
-// Runs the tool, feeding `input` to its standard input while reading its
-// standard output and error, so large inputs and outputs cannot deadlock.
-RunResult runTool(const std::vector<std::string>& arguments, const std::string& input = "",
-                  const RunOptions& options = {}) {
+// The tool running in a child process, with pipes to its standard streams.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its standard input
+    int out = -1;  // its standard output
+    int err = -1;  // its standard error
+};
+
+Child startTool(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
 
@@ -83,7 +97,12 @@ RunResult runTool(const std::vector<std::string>& arguments, const std::string& 
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         }
-        signal(SIGPIPE, SIG_DFL);
+        if (options.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -91,16 +110,30 @@ RunResult runTool(const std::vector<std::string>& arguments, const std::string& 
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    return {pid, in[1], out[0], err[0]};
+}
+
+int exitCodeOf(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the tool, feeding `input` to its standard input while reading its
+// standard output and error, so large inputs and outputs cannot deadlock.
+RunResult runTool(const std::vector<std::string>& arguments, const std::string& input = "",
+                  const RunOptions& options = {}) {
+    const Child child = startTool(arguments, options);
+    fcntl(child.in, F_SETFL, O_NONBLOCK);
 
     RunResult result;
     std::size_t written = 0;
-    int inFd = in[1];
+    int inFd = child.in;
     if (input.empty()) {
         close(inFd);
         inFd = -1;
     }
-    int outFd = out[0], errFd = err[0];
+    int outFd = child.out, errFd = child.err;
     char buffer[1 << 16];
     while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
         pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
@@ -129,9 +162,7 @@ RunResult runTool(const std::vector<std::string>& arguments, const std::string& 
         }
     }
 
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(child.pid);
     return result;
 }
 
@@ -139,6 +170,48 @@ std::string printable(const std::vector<std::string>& arguments) {
     std::string text;
     for (const auto& argument : arguments) text += "[" + argument + "] ";
     return text;
+}
+
+// Reads from fd until `out` ends with `wanted` or the stream ends; a stuck
+// tool fails the test after a minute instead of hanging it.
+bool readUntil(int fd, std::string& out, const std::string& wanted) {
+    char buffer[1 << 16];
+    while (!out.ends_with(wanted)) {
+        pollfd poller = {fd, POLLIN, 0};
+        const int ready = poll(&poller, 1, 60'000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        out.append(buffer, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// A PNG picture of one grey pixel whose text chunk holds `comment`, each
+// chunk with its correct CRC, as a program writing pictures would make it.
+std::string pngWithComment(const std::string& comment) {
+    const auto crc32 = [](std::string_view bytes) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const char c : bytes) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+    };
+    const std::string header = bigEndian(1) + bigEndian(1) + std::string("\x08\x00\x00\x00\x00", 5);
+    // The scan line (filter 0, pixel 0) as one stored zlib block, then its Adler-32.
+    const std::string pixels = std::string("\x78\x01\x01\x02\x00\xFD\xFF\x00\x00", 9) + bigEndian(0x00020001);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("tEXt", std::string("Comment\0", 8) + comment) +
+           chunk("IDAT", pixels) + chunk("IEND", "");
 }
 
 class OrvaneCleanTest : public ::testing::Test {
@@ -243,20 +316,20 @@ TEST_F(OrvaneCleanTest, IgnoredHostsLeaveTheirLinksUnchanged) {
     }
 }
 
-TEST_F(OrvaneCleanTest, JsonWritesOneObjectPerInput) {
+TEST_F(OrvaneCleanTest, JsonWritesOneObjectPerInputNamingEachFile) {
     writeFile("a.txt", "Say \"hi\"\t" + kLink + "\n\x01\\ https://a.example.org/p?utm_campaign&x=1");
     writeFile("b.txt", "plain");
     const RunResult result = runIn({"--json", "a.txt", "b.txt"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
-              "{\"originalText\":\"Say \\\"hi\\\"\\t" + kLink +
+              "{\"file\":\"a.txt\",\"originalText\":\"Say \\\"hi\\\"\\t" + kLink +
                   "\\n\\u0001\\\\ https://a.example.org/p?utm_campaign&x=1\","
                   "\"cleanedText\":\"Say \\\"hi\\\"\\t" + kCleanLink + "\\n\\u0001\\\\ https://a.example.org/p?x=1\","
                   "\"didChange\":true,"
                   "\"removedItems\":[{\"name\":\"utm_source\",\"value\":\"news\"},"
                   "{\"name\":\"UTM_MEDIUM\",\"value\":\"email\"},{\"name\":\"utm_campaign\",\"value\":null}]}\n"
-                  "{\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,\"removedItems\":[]}\n");
+                  "{\"file\":\"b.txt\",\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,\"removedItems\":[]}\n");
 }
 
 TEST_F(OrvaneCleanTest, JsonWritesInvalidUtf8AsReplacementCharacters) {
@@ -402,6 +475,7 @@ TEST_F(OrvaneCleanTest, UsageErrorsExitTwoWithOneLine) {
         {{"--links", "a.txt", "--in-place"}, "--links and --in-place cannot be used together"},
         {{"--in-place"}, "--in-place needs at least one FILE"},
         {{"--ignore", "example.org", "--in-place", "--"}, "--in-place needs at least one FILE"},
+        {{"--in-place", "a.txt", "-"}, "--in-place cannot rewrite standard input ('-')"},
     };
     for (const auto& c : cases) {
         const RunResult result = runTool(c.arguments, kLink);
@@ -456,6 +530,338 @@ TEST_F(OrvaneCleanTest, CleansFiftyMegabytesFromStandardInput) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.size(), expected.size());
     EXPECT_TRUE(result.out == expected);
+}
+
+TEST_F(OrvaneCleanTest, BinaryFilesAreNeverRewritten) {
+    // The PNG's text chunk holds a tracked link; rewriting it would break the chunk's CRC.
+    const std::string picture = pngWithComment("from " + kLink);
+    std::string lateNul;
+    while (lateNul.size() < (3u << 20)) lateNul += "line " + kLink + "\n";  // past the first read
+    lateNul += '\0';
+    const std::string nulFirst = std::string(1, '\0') + kLink;
+    writeFile("picture.png", picture);
+    writeFile("late-nul.log", lateNul);
+    writeFile("nul-first.txt", nulFirst);
+    writeFile("text.txt", "see " + kLink + "\n");
+    for (const char* name : {"picture.png", "late-nul.log", "nul-first.txt", "text.txt"}) ageFile(name);
+    const std::string notes =
+        "orvane-clean: skipping 'picture.png': binary file\n"
+        "orvane-clean: skipping 'late-nul.log': binary file\n"
+        "orvane-clean: skipping 'nul-first.txt': binary file\n";
+    const std::vector<std::string> files = {"picture.png", "late-nul.log", "nul-first.txt", "text.txt"};
+
+    std::vector<std::string> arguments = {"--check"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const RunResult check = runIn(arguments);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, notes + "text.txt:1: " + kLink + " -> " + kCleanLink + "\n");
+
+    const RunResult print = runIn(files);
+    EXPECT_EQ(print.exitCode, 0);
+    EXPECT_EQ(print.err, "");
+    EXPECT_TRUE(print.out == picture + lateNul + nulFirst + "see " + kCleanLink + "\n");
+
+    const RunResult onlyBinary = runIn({"--check", "picture.png"});
+    EXPECT_EQ(onlyBinary.exitCode, 0);
+    EXPECT_EQ(onlyBinary.err, "orvane-clean: skipping 'picture.png': binary file\n");
+
+    arguments[0] = "--in-place";
+    const RunResult inPlace = runIn(arguments);
+    EXPECT_EQ(inPlace.exitCode, 0);
+    EXPECT_EQ(inPlace.out, "");
+    EXPECT_EQ(inPlace.err, notes);
+    EXPECT_TRUE(readFile("picture.png") == picture);
+    EXPECT_TRUE(readFile("late-nul.log") == lateNul);
+    EXPECT_EQ(readFile("nul-first.txt"), nulFirst);
+    for (const char* name : {"picture.png", "late-nul.log", "nul-first.txt"})
+        EXPECT_EQ(fileStatus(name).st_mtim.tv_sec, 1'000'000'000) << name;
+    EXPECT_EQ(readFile("text.txt"), "see " + kCleanLink + "\n");
+}
+
+TEST_F(OrvaneCleanTest, DashIsStandardInput) {
+    writeFile("a.txt", "a " + kLink + "\n");
+    writeFile("-", "file named dash " + kLink + "\n");
+    const std::string input = "stdin " + kLink + "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-"}, 0, "stdin " + kCleanLink + "\n", ""},
+        {{"a.txt", "-", "a.txt"}, 0, "a " + kCleanLink + "\nstdin " + kCleanLink + "\na " + kCleanLink + "\n", ""},
+        {{"--", "-"}, 0, "stdin " + kCleanLink + "\n", ""},
+        {{"./-"}, 0, "file named dash " + kCleanLink + "\n", ""},
+        {{"--check", "a.txt", "-"}, 1, "",
+         "a.txt:1: " + kLink + " -> " + kCleanLink + "\n-:1: " + kLink + " -> " + kCleanLink + "\n"},
+        {{"--links", "-"}, 0, "6\t" + std::to_string(kLink.size()) + "\t" + kLink + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = runIn(c.arguments, input);
+        EXPECT_EQ(result.exitCode, c.exitCode) << printable(c.arguments);
+        EXPECT_EQ(result.out, c.out) << printable(c.arguments);
+        EXPECT_EQ(result.err, c.err) << printable(c.arguments);
+    }
+    EXPECT_EQ(readFile("-"), "file named dash " + kLink + "\n");
+}
+
+TEST_F(OrvaneCleanTest, JsonNamesFilesAndStandardInputAmongThem) {
+    writeFile("a.txt", "x");
+    const RunResult result = runIn({"--json", "a.txt", "-"}, "y");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "{\"file\":\"a.txt\",\"originalText\":\"x\",\"cleanedText\":\"x\",\"didChange\":false,\"removedItems\":[]}\n"
+              "{\"file\":\"-\",\"originalText\":\"y\",\"cleanedText\":\"y\",\"didChange\":false,\"removedItems\":[]}\n");
+}
+
+TEST_F(OrvaneCleanTest, IgnoreTakesTheHostOfALinkAndRefusesWhatIsNoHostName) {
+    for (const std::string host : {"https://example.org/", "http://user@SHOP.Example.org:8080/x?utm_source=y#z",
+                                   "HTTPS://shop.example.org", ".example.org."}) {
+        const RunResult result = runTool({"--ignore", host}, "x " + kLink);
+        EXPECT_EQ(result.exitCode, 0) << host;
+        EXPECT_EQ(result.out, "x " + kLink) << host;
+        EXPECT_EQ(result.err, "") << host;
+    }
+    const RunResult address = runTool({"--ignore=[2001:db8::1]"}, "http://[2001:db8::1]/?utm_source=x");
+    EXPECT_EQ(address.exitCode, 0);
+    EXPECT_EQ(address.out, "http://[2001:db8::1]/?utm_source=x");
+
+    for (const std::string value : {"exa mple", "example..org", "https://", "https:///path", "mailto:a@example.org",
+                                    "example.org/path", "*.example.org", "example.org:8080", "...", "a\tb"}) {
+        const RunResult result = runTool({"--ignore", value}, "x " + kLink);
+        EXPECT_EQ(result.exitCode, 2) << value;
+        EXPECT_EQ(result.out, "") << value;
+        EXPECT_EQ(result.err, "orvane-clean: option '--ignore' needs a host name or a link with one, not '" + value + "'\n")
+            << value;
+    }
+}
+
+TEST_F(OrvaneCleanTest, InPlaceInReadOnlyFolderNamesTheFolder) {
+    // As root, the tool runs as nobody, for whom the folder's mode holds.
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    writeFile("locked/a.txt", kLink, 0666);
+    ASSERT_EQ(chmod(path("locked").c_str(), 0555), 0);
+    RunOptions options;
+    options.unprivileged = true;
+    const RunResult result = runIn({"--in-place", "locked/a.txt"}, "", options);
+    char* folder = realpath(path("locked").c_str(), nullptr);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "orvane-clean: cannot rewrite 'locked/a.txt': cannot create a file in the folder '" +
+                              std::string(folder) + "': Permission denied\n");
+    std::free(folder);
+    EXPECT_EQ(readFile("locked/a.txt"), kLink);
+    ASSERT_EQ(chmod(path("locked").c_str(), 0755), 0);
+}
+
+TEST_F(OrvaneCleanTest, SignalDuringInPlaceRemovesTheTemporaryFileAndKeepsTheOriginal) {
+    std::string original;
+    while (original.size() < (48u << 20)) original += std::string(1000, 'a') + " " + kLink + "\n";
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        // The signal goes out once the temporary file exists; should the
+        // rewrite still finish first on a busy machine, the case is run again.
+        bool interrupted = false;
+        for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+            writeFile("big.txt", original);
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0) << std::strerror(errno);
+            ASSERT_GE(inotify_add_watch(watch, folder_.c_str(), IN_CREATE), 0) << std::strerror(errno);
+            RunOptions options;
+            options.workingDirectory = folder_;
+            const Child child = startTool({"--in-place", "big.txt"}, options);
+            close(child.in);
+
+            bool created = false;
+            alignas(inotify_event) char events[4096];
+            while (!created) {
+                pollfd poller = {watch, POLLIN, 0};
+                if (poll(&poller, 1, 120'000) <= 0) break;
+                const ssize_t count = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < count;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string_view(event->name).starts_with(".orvane-clean-")) created = true;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            close(watch);
+            ASSERT_TRUE(created) << "no temporary file appeared";
+            kill(child.pid, number);
+            std::string err;
+            readUntil(child.err, err, "\n");  // to the end of the stream, with nothing expected
+            const int exitCode = exitCodeOf(child.pid);
+            close(child.out);
+            close(child.err);
+            interrupted = exitCode == 128 + number;
+            if (!interrupted) {
+                ASSERT_EQ(exitCode, 0) << err;
+            }
+            EXPECT_EQ(folderListing(), std::set<std::string>{"big.txt"}) << "signal " << number;
+            if (interrupted) {
+                EXPECT_TRUE(readFile("big.txt") == original) << "signal " << number;
+            }
+        }
+        EXPECT_TRUE(interrupted) << "signal " << number << " never reached the rewrite";
+    }
+}
+
+TEST_F(OrvaneCleanTest, WritesEachLineAsItCompletes) {
+    // Like `tail -f log | orvane-clean`: the writer stays open between lines.
+    const Child child = startTool({});
+    std::string out;
+    for (int line = 0; line < 5; ++line) {
+        const std::string text = "line " + std::to_string(line) + ": " + kLink + "\n";
+        ASSERT_EQ(write(child.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        const std::string wanted = "line " + std::to_string(line) + ": " + kCleanLink + "\n";
+        ASSERT_TRUE(readUntil(child.out, out, wanted)) << "line " << line << " did not come out; got: " << out;
+    }
+    const std::string last = "no newline at the end " + kLink;
+    ASSERT_EQ(write(child.in, last.data(), last.size()), static_cast<ssize_t>(last.size()));
+    close(child.in);
+    EXPECT_TRUE(readUntil(child.out, out, "no newline at the end " + kCleanLink));
+    close(child.out);
+    close(child.err);
+    EXPECT_EQ(exitCodeOf(child.pid), 0);
+}
+
+TEST_F(OrvaneCleanTest, EndlessInputStaysInBoundedMemory) {
+    // With its address space capped far below what it reads, the tool can
+    // only get through by holding a bounded part of the input at a time.
+    RunOptions capped;
+    capped.addressSpaceLimit = 96u << 20;
+
+    const Child zeros = startTool({"/dev/zero"}, capped);
+    close(zeros.in);
+    char buffer[1 << 16];
+    bool allZero = true;
+    std::size_t total = 0;
+    while (total < (256u << 20)) {
+        const ssize_t count = read(zeros.out, buffer, std::min(sizeof buffer, (256u << 20) - total));
+        if (count <= 0) break;
+        allZero = allZero && std::all_of(buffer, buffer + count, [](char c) { return c == '\0'; });
+        total += static_cast<std::size_t>(count);
+    }
+    close(zeros.out);
+    std::string err;
+    readUntil(zeros.err, err, "\n");
+    close(zeros.err);
+    EXPECT_EQ(total, 256u << 20) << err;
+    EXPECT_TRUE(allZero);
+    EXPECT_EQ(exitCodeOf(zeros.pid), 128 + SIGPIPE) << err;
+
+    // A stretch with no white space far past what a piece may hold, then a link.
+    const std::string stretch(64u << 20, 'a');
+    const RunResult result = runTool({}, stretch + " " + kLink + "\n", capped);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.size(), stretch.size() + kCleanLink.size() + 2);
+    EXPECT_TRUE(result.out == stretch + " " + kCleanLink + "\n");
+}
+
+TEST_F(OrvaneCleanTest, CheckAndLinksCountAcrossManyReads) {
+    // Some 12 MB, read in many pieces: lines and offsets run on from piece to piece.
+    std::string input, report, links;
+    for (std::size_t line = 1; line <= 120'000; ++line) {
+        if (line % 9'973 == 0) {
+            const std::string link = "https://a.example.com/" + std::to_string(line) + "?utm_source=x";
+            links += std::to_string(input.size() + 3) + "\t" + std::to_string(link.size()) + "\t" + link + "\n";
+            report += "-:" + std::to_string(line) + ": " + link + " -> https://a.example.com/" + std::to_string(line) + "\n";
+            input += "at " + link + "\n";
+        } else {
+            input += std::string(line % 200, 'z') + "\n";
+        }
+    }
+    writeFile("big.txt", input);
+    const RunResult check = runTool({"--check"}, input);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, report);
+    const RunResult fileCheck = runIn({"--check", "big.txt"});
+    EXPECT_EQ(fileCheck.err, std::regex_replace(report, std::regex("^-:", std::regex::multiline), "big.txt:"));
+    const RunResult found = runTool({"--links"}, input);
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(found.out, links);
+}
+
+// The pieces the tool cleans one at a time, against the whole text cleaned at once.
+std::string cleanedInReads(std::string_view text, const std::vector<std::size_t>& readEnds,
+                           std::size_t limit = orvane_clean::PieceCutter::kDefaultLimit) {
+    static const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
+    orvane_clean::PieceCutter cutter(limit);
+    std::string out;
+    const auto handle = [&](const orvane_clean::PieceCutter::Piece& piece) {
+        out += piece.cleanable ? cleaner.clean(piece.text).cleanedText : std::string(piece.text);
+    };
+    std::size_t at = 0;
+    for (const std::size_t end : readEnds) {
+        cutter.add(text.substr(at, end - at), handle);
+        EXPECT_LE(cutter.pendingSize(), limit);
+        at = end;
+    }
+    cutter.add(text.substr(at), handle);
+    cutter.finish(handle);
+    return out;
+}
+
+TEST(PieceCutterTest, CleanedPiecesMakeUpTheCleanedWholeText) {
+    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
+    const std::string texts[] = {
+        "see https://shop.example.org/item?id=5&utm_source=news#reviews\n",
+        "a\thttps://a.example.com/?utm_source=1\r\nwww.example.com/?fbclid=2 x@example.com\n\f\v",
+        "\"https://a.example.com/?utm_source=1\"<https://b.example.com/?gclid=2>`www.example.com/?fbclid=3`",
+        "(https://a.example.com/p?utm_source=1) [www.example.com/?gclid=2] {https://c.example.com/(x)?utm_id=3}",
+        // A removal moves where the link ends, and the text is cleaned again.
+        "https://a.example.com/?x=1.&utm_source=2. next https://b.example.com/?q=a,&fbclid=b;\n",
+        "r.om?pk_[&elq]https://example.com/?source=google.&utm_medium=cpc https://example.com/?source=google.&utm_medium=cpc",
+        "mailto: x@example.com mailto:y@example.com?subject=utm_source https:// x http://\n?utm_source=1 "
+        "https://a.example.com/?utm_source=1",
+        "randomtexthttps://a.example.com/?utm_source=1 _http://b.example.com/?utm_source=2 "
+        "/path/to/file.pl?utm_source=3 path:to:file.pm example.com:8080/?utm_source=4",
+        "\xc3\xa9t\xc3\xa9 \xC3 https://a.example.com/?utm_source=1\xF0\x9F\n\xE2\x82 www.b\xC3\xBC" "cher.de/?utm_source=2"
+        "\x7F" "1.2.3.4:8080/?utm_source=3\xC2\xA0www.example.com/?gclid=4",
+        std::string("x\0https://a.example.com/?utm_source=1\0www.example.com/?gclid=2\0\0", 65),
+        "example.com/?utm_source=1.\n\nexample.com. www.example.com.. a.b.c.example.com/x?utm_campaign=y&&&z=1",
+        "<a href=\"https://a.example.com/?utm_source=1&amp;id=2\">https://a.example.com/?id=2&amp;utm_source=1</a>",
+        "https://ignored.example/?utm_source=1 https://shop.ignored.example/?utm_source=1 https://notignored.example/?utm_source=1",
+        "   \n\n\t\t  https://a.example.com/?a=1&a=1&utm_source=2&A=1   ",
+    };
+    for (const std::string& text : texts) {
+        const std::string whole = cleaner.clean(text).cleanedText;
+        ASSERT_NE(whole, text) << "each text has something to clean: " << text;
+        for (std::size_t size = 1; size <= text.size(); ++size) {
+            std::vector<std::size_t> readEnds;
+            for (std::size_t end = size; end < text.size(); end += size) readEnds.push_back(end);
+            ASSERT_EQ(cleanedInReads(text, readEnds), whole) << "reads of " << size << " bytes: " << text;
+        }
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            ASSERT_EQ(cleanedInReads(text, {at}), whole) << "reads split at " << at << ": " << text;
+    }
+}
+
+TEST(PieceCutterTest, StretchPastTheLimitIsWrittenAsItIs) {
+    const std::string link = "https://a.example.com/?utm_source=1";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string out;
+    } cases[] = {
+        {"a long stretch without \"?\" is what cleaning the whole gives", std::string(40, 'a') + " " + link + "\n",
+         std::string(40, 'a') + " https://a.example.com/\n"},
+        {"a long link stays as it was, what follows is cleaned",
+         link + std::string(40, 'b') + " " + link + "\n" + link + "\n",
+         link + std::string(40, 'b') + " https://a.example.com/\nhttps://a.example.com/\n"},
+        {"a stretch past the limit in the middle of a read", "x " + link + "&" + std::string(30, 'c') + "\t" + link,
+         "x " + link + "&" + std::string(30, 'c') + "\thttps://a.example.com/"},
+    };
+    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    for (const auto& c : cases) {
+        for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
+            std::vector<std::size_t> readEnds;
+            for (std::size_t end = size; end < c.text.size(); end += size) readEnds.push_back(end);
+            EXPECT_EQ(cleanedInReads(c.text, readEnds, 36), c.out) << c.what << ", reads of " << size;
+        }
+        // One read that ends in a cut byte is one piece, however long.
+        EXPECT_EQ(cleanedInReads(c.text, {}, 36), cleaner.clean(c.text).cleanedText) << c.what << ", one read";
+    }
 }
 
 }  // namespace
