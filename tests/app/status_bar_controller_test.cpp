@@ -2,6 +2,7 @@
 // and popover panels, in virtual time.
 #include "StatusBarController.h"
 
+#include "AppAssets.h"
 #include "AppState.h"
 #include "ClipboardMonitor.h"
 #include "Platform/BundleInfo.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -310,6 +312,28 @@ TEST(StatusItemImage, DrawnAtTheOpacity) {
         EXPECT_EQ(drawn.size(), icon.size());
         EXPECT_NEAR(drawn.pixelColor(2, 2).alpha(), 255 * opacity, 2.0) << opacity;
         EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "transparent stays transparent";
+    }
+}
+
+// The black mask of the template image, as the tray draws it: some of it far
+// from a light panel and some far from a dark one.
+TEST(StatusItemImage, TemplateStandsOutOnLightAndDarkPanels) {
+    const QImage mask = AppAssets::image(AppAssets::menuBarTemplateName);
+    ASSERT_FALSE(mask.isNull());
+    const QImage tray = QtStatusItem::imageForTray(mask);
+    EXPECT_EQ(tray.size(), mask.size());
+    EXPECT_EQ(tray.devicePixelRatio(), mask.devicePixelRatio());
+    for (const QColor panel : {QColor(0xe8, 0xe8, 0xec), QColor(0x2b, 0x2b, 0x30), QColor(0x80, 0x80, 0x80)}) {
+        QImage shown(tray.size(), QImage::Format_RGB32);
+        shown.fill(panel);
+        QPainter painter(&shown);
+        painter.drawImage(QPoint(0, 0), QImage(tray).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.end();
+        int farest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) farest = std::max(farest, std::abs(qGray(shown.pixel(x, y)) - qGray(panel.rgb())));
+        }
+        EXPECT_GT(farest, 100) << "panel " << panel.name().toStdString();
     }
 }
 

@@ -61,6 +61,33 @@ QImage QtStatusItem::imageAtOpacity(const QImage& image, double opacity) {
     return result;
 }
 
+QImage QtStatusItem::imageForTray(const QImage& mask) {
+    // Each pixel of the mask in one colour, its alpha kept.
+    const auto inColour = [&mask](QColor colour) {
+        QImage tinted = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        tinted.setDevicePixelRatio(1);
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), colour);
+        return tinted;
+    };
+    const QImage outline = inColour(trayOutlineColour);
+    const QImage glyph = inColour(trayGlyphColour);
+    QImage result(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    // One device pixel of outline all round.
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx || dy) painter.drawImage(QPoint(dx, dy), outline);
+        }
+    }
+    painter.drawImage(QPoint(0, 0), glyph);
+    painter.end();
+    result.setDevicePixelRatio(mask.devicePixelRatio());
+    return result;
+}
+
 void QtStatusItem::setImage(const QImage& image, bool isTemplate) {
     image_ = image;
     isTemplate_ = isTemplate;
@@ -74,7 +101,12 @@ void QtStatusItem::setOpacity(double opacity) {
 }
 
 void QtStatusItem::refreshIcon() {
-    QIcon icon(QPixmap::fromImage(opacity_ < 1.0 ? imageAtOpacity(image_, opacity_) : image_));
+#ifdef Q_OS_MACOS
+    const QImage& image = image_;
+#else
+    const QImage image = isTemplate_ ? imageForTray(image_) : image_;
+#endif
+    QIcon icon(QPixmap::fromImage(opacity_ < 1.0 ? imageAtOpacity(image, opacity_) : image));
 #ifdef Q_OS_MACOS
     icon.setIsMask(isTemplate_);  // the menu bar tints it
 #endif

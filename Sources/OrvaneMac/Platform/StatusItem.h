@@ -3,6 +3,7 @@
 // and an in-memory item for tests that records what was set and delivers clicks.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -69,6 +70,12 @@ public:
 
     // The item's image drawn at `opacity` alpha.
     static QImage imageAtOpacity(const QImage& image, double opacity);
+    // A template image is a mask for the menu bar to tint. A tray does no such
+    // thing and may be light or dark: the mask is drawn light with a dark
+    // outline, which stands out on either.
+    static QImage imageForTray(const QImage& mask);
+    static inline const QColor trayGlyphColour{246, 246, 248};
+    static inline const QColor trayOutlineColour{28, 28, 30, 230};
 
 private:
     void refreshIcon();
