@@ -73,7 +73,16 @@ struct SettingsViewFixture {
     }
     QQuickWindow* window() const { return controller.window(); }
     QQuickItem* root() const { return window()->contentItem()->childItems().value(0); }
-    QQuickItem* item(const QString& name) const { return window()->contentItem()->findChild<QQuickItem*>(name); }
+    // The first item named `name`, in the visual tree (delegates of a
+    // Repeater are not QObject children of their row).
+    static QQuickItem* find(QQuickItem* under, const QString& name) {
+        for (QQuickItem* child : under->childItems()) {
+            if (child->objectName() == name) return child;
+            if (QQuickItem* found = find(child, name)) return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
     QQuickItem* item(const char* name) const { return item(QString::fromLatin1(name)); }
 
     QString warningText() const {

@@ -27,6 +27,11 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 160
+            background: Rectangle {
+                color: palette.base
+                border.color: palette.mid
+                radius: 2
+            }
 
             TextArea {
                 id: editor

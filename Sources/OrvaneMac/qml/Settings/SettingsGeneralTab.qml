@@ -15,9 +15,28 @@ ScrollView {
 
     contentWidth: availableWidth
     clip: true
+    // The form is longer than the window: the bar shows that it scrolls.
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+    // The control the keyboard moves to is scrolled into view.
+    Connections {
+        target: tab.Window.window
+        function onActiveFocusItemChanged() { tab.reveal(tab.Window.activeFocusItem) }
+    }
+    function reveal(item) {
+        const flickable = tab.contentItem
+        let inside = item
+        while (inside && inside !== flickable) inside = inside.parent
+        if (!inside) return
+        const top = item.mapToItem(flickable.contentItem, 0, 0).y
+        if (top < flickable.contentY)
+            flickable.contentY = Math.max(0, top - 8)
+        else if (top + item.height > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(flickable.contentHeight - flickable.height, top + item.height - flickable.height + 8)
+    }
 
     ColumnLayout {
-        width: tab.availableWidth
+        width: tab.availableWidth - (tab.ScrollBar.vertical.visible ? tab.ScrollBar.vertical.width + 4 : 0)
         spacing: 12
 
         SettingsSection {

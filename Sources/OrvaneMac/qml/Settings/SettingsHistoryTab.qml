@@ -61,7 +61,9 @@ Pane {
             Layout.fillHeight: true
             spacing: 14
 
+            // The spacers also let the column take the whole width.
             Item {
+                Layout.fillWidth: true
                 Layout.fillHeight: true
             }
             Image {
@@ -87,6 +89,7 @@ Pane {
                 horizontalAlignment: Text.AlignHCenter
             }
             Item {
+                Layout.fillWidth: true
                 Layout.fillHeight: true
             }
         }

@@ -10,7 +10,7 @@ GroupBox {
 
     ColumnLayout {
         id: column
-        width: section.availableWidth
+        anchors.fill: parent
         spacing: 8
     }
 }
