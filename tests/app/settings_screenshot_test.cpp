@@ -1,5 +1,6 @@
 // Pictures of the settings window for a person to look at: each tab in
-// English and German, the history tab empty and with cleanings. Written to
+// English and German (the general tab at its start and scrolled to its
+// end), the history tab empty and with cleanings. Written to
 // $ORVANE_SCREENSHOT_DIR (skipped when it is unset).
 #include "SettingsViewFixture.h"
 
@@ -26,6 +27,7 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
         const char* name;
         bool cleanings;
     } shots[] = {{AppTab::general, "general", true},
+                 {AppTab::general, "general-end", true},
                  {AppTab::cleaning, "cleaning", true},
                  {AppTab::history, "history-empty", false},
                  {AppTab::history, "history", true}};
@@ -41,6 +43,11 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
             }
             f.appState.setActiveAppTab(shot.tab);
             ASSERT_TRUE(f.open());
+            if (QByteArray(shot.name) == "general-end") {
+                // The end of the form: statistics, version and updates.
+                QQuickItem* flickable = f.item("generalTab")->property("contentItem").value<QQuickItem*>();
+                flickable->setProperty("contentY", flickable->property("contentHeight").toDouble() - flickable->height());
+            }
             // Pictures (the tab symbols) come from the image provider.
             QTest::qWait(100);
             const QImage image = f.window()->grabWindow();
