@@ -42,6 +42,7 @@ protected:
             // The screen-sized backdrop would stack above the tray: it goes below it.
             const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
             ASSERT_TRUE(backdrop.has_value()) << "no backdrop";
+            backdropId = backdrop->id;
             const QString id = QString::number(backdrop->id);
             run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
                                             QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
@@ -134,6 +135,7 @@ protected:
     }
 
     std::optional<WindowFrame> icon;
+    qulonglong backdropId = 0;
 };
 
 TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
@@ -173,7 +175,7 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     WindowFrame moved = *geometry(QByteArray::number(window->id));
     place(moved);
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window->id)});
-    ASSERT_TRUE(eventually([&] { return !waitForWindow(windowWidth, windowHeight).has_value(); }, patienceMs))
+    ASSERT_TRUE(eventually([&] { return !visibleWindow(windowWidth, windowHeight).has_value(); }))
         << "the window stays after its close";
     QThread::msleep(300);
     EXPECT_EQ(app->process->state(), QProcess::Running) << "closing the window ended the application";
@@ -247,8 +249,9 @@ TEST_F(Settings, ThePopoverTakesTheThemeAndTheLanguageChosenHere) {
     screenshot(QStringLiteral("settings-popover-aurora-german"));
 }
 
-// A second launch hands over to the running instance, which shows its
-// window on the General tab in front, whatever tab it showed before.
+// A second launch hands over to the running instance, which switches its open
+// window to the General tab and brings it in front of the application the
+// user went on to.
 TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
     startDesktop(true);
     if (IsSkipped() || HasFatalFailure()) return;
@@ -263,8 +266,8 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
     ASSERT_TRUE(eventually([&] { return changedShare(grab(area), general, QRect(QPoint(), area.size())) > 0.05; },
                            patienceMs, lookIntervalMs))
         << "the History tab did not show";
-    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window->id)});
-    ASSERT_TRUE(eventually([&] { return !waitForWindow(windowWidth, windowHeight).has_value(); }));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(backdropId)});
+    ASSERT_TRUE(eventually([&] { return isActive(backdropId); })) << "the other application did not come in front";
 
     Program& second = start(appPath, {});
     ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
@@ -301,6 +304,7 @@ TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
     quitting.start();
     chooseFromMenu(1);
     ASSERT_TRUE(app->process->waitForFinished(patienceMs)) << app->output.toStdString();
+    std::printf("menu entry to the end of the process: %lld ms\n", qlonglong(quitting.elapsed()));
     EXPECT_LT(quitting.elapsed(), 3000);
     EXPECT_EQ(app->process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->process->exitCode(), 0);
