@@ -29,8 +29,8 @@ QRect differingBox(const QImage& a, const QImage& b, const QRect& within, int sk
 
 class Settings : public Desktop {
 protected:
-    // Under openbox when `windowManager`; the application started, its icon embedded.
-    void startDesktop(bool windowManager) {
+    // Under openbox when `windowManager`; the application (`program`) started, its icon embedded.
+    void startDesktop(bool windowManager, const QString& program = appPath) {
         if (windowManager) {
             for (const char* tool : {"openbox", "wmctrl", "xprop", "xwininfo"}) {
                 if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -51,7 +51,7 @@ protected:
                 return moved && moved->y == 60 && moved->height == 700;
             })) << "the backdrop did not move";
         }
-        startApp();
+        startApp(program);
         icon = waitForTrayIcon();
         ASSERT_TRUE(icon) << "no tray icon";
     }
@@ -285,9 +285,19 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
 }
 
 // Quitting from the menu with the settings window open ends the process at
-// once, with every setting and the newest cleaning in the stored file.
+// once, with every setting, the newest cleaning and the usage events in the
+// stored file. A copy of the program gets an endpoint that refuses
+// connections, so its events are recorded and stay queued.
 TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
-    startDesktop(true);
+    const QString folder = path("app");
+    QDir().mkpath(folder);
+    const QString program = QDir(folder).filePath("orvane");
+    ASSERT_TRUE(QFile::copy(appPath, program));
+    QFile info(QDir(folder).filePath("Info.json"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(R"({"OrvaneTelemetryEndpoint": "http://127.0.0.1:9/functions/v1/telemetry-events"})");
+    info.close();
+    startDesktop(true, program);
     if (IsSkipped() || HasFatalFailure()) return;
     chooseFromMenu(2);
     const std::optional<WindowFrame> window = waitForSettings();
@@ -314,6 +324,10 @@ TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
     ASSERT_EQ(stored.history().size(), 1);
     EXPECT_EQ(stored.history().at(0).toObject().value("cleanedText").toString(), cleanedLink);
+    const QStringList events = stored.eventNames();
+    EXPECT_TRUE(events.contains("settings_opened")) << events.join(' ').toStdString();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), "app_quit") << events.join(' ').toStdString();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Pane {
                     required property string modelData
                     objectName: "tab" + index
                     text: modelData
-                    icon.source: Symbols.url(root.settings.tabSymbols[index], "black")
+                    icon.source: Symbols.url(root.settings.tabSymbols[index], palette.buttonText)
                     icon.width: 16
                     icon.height: 16
                     focusPolicy: Qt.StrongFocus
