@@ -20,6 +20,7 @@
 
 #include "AppAssets.h"
 #include "AppServices.h"
+#include "AppWindowController.h"
 #include "PopoverView.h"
 #include "Platform/ClipboardKeeper.h"
 #include "Platform/PopoverPanel.h"
@@ -196,7 +197,8 @@ AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { services_->store.flush(); });
 }
 
-AppDelegate::~AppDelegate() = default;
+// The window goes first: its views are built over the services' view engine.
+AppDelegate::~AppDelegate() { appWindowController_.reset(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     AppServices& services = *services_;
@@ -223,8 +225,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
-    // The settings window is not there yet; the request is noted.
     qInfo("orvane: reopen requested");
+    OrvaneNotifications::postRestoreMenuBarIcon();
+    showAppWindow(AppTab::general);
 }
 
 void AppDelegate::applicationShouldTerminate() {
@@ -238,7 +241,14 @@ void AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::showAppWindow(AppTab tab) {
-    qInfo("orvane: window requested on tab %d", int(tab));
+    AppServices& services = *services_;
+    services.appState.setActiveAppTab(tab);
+    services.telemetry.track(TelemetryEventName::settingsOpened, services.appState);
+    if (!appWindowController_) {
+        appWindowController_ =
+            std::make_unique<AppWindowController>(services.appState, services.updateController, services.viewEngine);
+    }
+    appWindowController_->show();
 }
 
 // MARK: Entry

@@ -13,6 +13,7 @@
 namespace orvane {
 
 class AppServices;
+class AppWindowController;
 class QtPopoverPanelFactory;
 class QtStatusItem;
 
@@ -56,7 +57,8 @@ public:
     // In order: start the clipboard monitor, put the item into the tray,
     // record a first launch if this is one, record "app_opened".
     void applicationDidFinishLaunching();
-    // A second launch asked this instance to show itself.
+    // A second launch asked this instance to show itself: the tray item is
+    // shown again (with a pulse) and the settings window opens on General.
     void applicationShouldHandleReopen();
     // Any quit request: records "app_quit", has the telemetry queue uploaded
     // 0.2 s later, and ends the event loop soon after. The store writes what
@@ -64,8 +66,12 @@ public:
     // stay queued.
     void applicationShouldTerminate();
 
-    // The settings window is not there yet: the request is logged.
+    // Opens the settings window on `tab` (records "settings_opened"); the
+    // window is made on the first request and kept.
     void showAppWindow(AppTab tab) override;
+
+    // Null before the first showAppWindow().
+    AppWindowController* appWindowController() const { return appWindowController_.get(); }
 
     static constexpr Seconds flushDelay{0.2};
     // The flush's chance to start before the event loop ends.
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<QtStatusItem> statusItem_;
     std::unique_ptr<PopoverPanelFactory> popoverPanels_;
     std::unique_ptr<StatusBarController> statusBarController_;
+    std::unique_ptr<AppWindowController> appWindowController_;
     TimerHandle popoverWarmUp_;
     TimerHandle quitTimer_;
     bool terminating_ = false;

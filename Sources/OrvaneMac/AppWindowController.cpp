@@ -1,0 +1,113 @@
+#include "AppWindowController.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+#include "SettingsView.h"
+#include "ViewEngine.h"
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace orvane {
+
+namespace {
+
+// A close hides the window instead of letting Qt release its native window,
+// so the next show() finds it as the user left it.
+class SettingsWindow : public QQuickView {
+public:
+    using QQuickView::QQuickView;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        hide();
+    }
+};
+
+#if QT_CONFIG(xcb)
+// Asks the window manager to activate `window` as a pager would: a tray
+// application is asked for its window from outside (the tray menu, a second
+// launch), so the request comes without a fresh user time of its own and a
+// window manager that prevents focus stealing would otherwise only flag the
+// window.
+void askWindowManagerToActivate(QWindow& window) {
+    if (QGuiApplication::platformName() != u"xcb" || !window.handle()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atom->atom;
+    message.data.data32[0] = 2;  // source: a pager
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    free(atom);
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+#endif
+
+}  // namespace
+
+AppWindowController::AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views)
+    : appState_(appState), updateController_(updateController), views_(views) {}
+
+// The window (and the view in it) goes before the view model it reads.
+AppWindowController::~AppWindowController() { window_.reset(); }
+
+QQuickWindow* AppWindowController::window() const { return window_.get(); }
+
+void AppWindowController::makeWindow() {
+    // The engine first: it chooses the renderer before the first Qt Quick window exists.
+    QQmlEngine* engine = views_.engine();
+    model_ = std::make_unique<SettingsViewModel>(appState_, updateController_);
+    window_ = std::make_unique<SettingsWindow>(engine, nullptr);
+    window_->setTitle(QStringLiteral("Orvane"));
+    window_->setResizeMode(QQuickView::SizeRootObjectToView);
+    window_->setMinimumSize(minimumContentSize);
+    window_->resize(contentSize);
+    window_->setInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())}});
+    window_->setSource(ViewEngine::viewUrl(QStringLiteral("qml/Settings/SettingsView.qml")));
+    if (window_->status() != QQuickView::Ready) {
+        for (const QQmlError& error : window_->errors())
+            qWarning("orvane: the settings view did not load: %s", qPrintable(error.toString()));
+    }
+    // Centred once, on the screen of the pointer; later shows leave it where the user put it.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), contentSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->setScreen(screen);
+        window_->setPosition(frame.topLeft());
+    }
+}
+
+void AppWindowController::show() {
+    if (!window_) makeWindow();
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+#if QT_CONFIG(xcb)
+    askWindowManagerToActivate(*window_);
+#endif
+}
+
+}  // namespace orvane

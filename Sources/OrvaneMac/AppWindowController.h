@@ -1,0 +1,48 @@
+// The settings window: made on the first request, kept for the rest of the
+// run. Closing it only hides it; the next show() brings back the same window
+// with its tab, size and position.
+#pragma once
+
+#include <QSize>
+#include <memory>
+
+class QQuickView;
+class QQuickWindow;
+
+namespace orvane {
+
+class AppState;
+class SettingsViewModel;
+class UpdateController;
+class ViewEngine;
+
+class AppWindowController {
+public:
+    static constexpr QSize contentSize{660, 640};
+    static constexpr QSize minimumContentSize{640, 610};
+
+    // The window's views are built over `views`, which must outlive it.
+    AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views);
+    ~AppWindowController();
+    AppWindowController(const AppWindowController&) = delete;
+    AppWindowController& operator=(const AppWindowController&) = delete;
+
+    // Shows the window in front of the other applications' windows, making it
+    // (centred on the screen) the first time.
+    void show();
+
+    // Null until the first show().
+    QQuickWindow* window() const;
+    SettingsViewModel* viewModel() const { return model_.get(); }
+
+private:
+    void makeWindow();
+
+    AppState& appState_;
+    UpdateController& updateController_;
+    ViewEngine& views_;
+    std::unique_ptr<SettingsViewModel> model_;
+    std::unique_ptr<QQuickView> window_;
+};
+
+}  // namespace orvane

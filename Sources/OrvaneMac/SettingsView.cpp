@@ -1,0 +1,168 @@
+#include "SettingsView.h"
+
+#include <QFontDatabase>
+
+#include "PopoverView.h"
+#include "StatusBarController.h"
+#include "UpdateController.h"
+
+namespace orvane {
+
+SettingsTexts::SettingsTexts(AppLanguage language) : SettingsTexts(LocalizedStrings(language)) {}
+
+SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
+    const auto pick = [&strings](const char16_t* english, const char16_t* german) {
+        return strings.choose(QString::fromUtf16(english), QString::fromUtf16(german));
+    };
+    behaviorSection = pick(u"Behavior", u"Verhalten");
+    autoClean = pick(u"Auto-clean copied links", u"Kopierte Links automatisch bereinigen");
+    askBeforeCleaning = pick(u"Ask before cleaning", u"Vor dem Bereinigen fragen");
+    askBeforeCleaningNote = pick(u"Show a warning first and clean only when you confirm.",
+                                 u"Erst warnen und nur nach Bestätigung bereinigen.");
+    startAtLogin = pick(u"Start at Login", u"Beim Login starten");
+    startAtLoginNote = pick(u"Available in the bundled signed app.", u"Verfügbar in der signierten App.");
+    showMenuBarIcon = pick(u"Show Menu Bar Icon", u"Menüleisten-Icon anzeigen");
+    showMenuBarIconNote = pick(u"Use this if the Orvane icon was hidden or removed from the menu bar.",
+                               u"Nutze das, wenn das Orvane-Icon ausgeblendet oder aus der Menüleiste entfernt wurde.");
+    languageSection = pick(u"Language", u"Sprache");
+    appLanguage = pick(u"App language", u"App-Sprache");
+    designSection = pick(u"Design", u"Design");
+    theme = pick(u"Theme", u"Theme");
+    privacySection = pick(u"Privacy", u"Datenschutz");
+    shareUsageData = pick(u"Share anonymous usage data", u"Anonyme Nutzungsdaten teilen");
+    shareUsageDataNote =
+        pick(u"Sends sparse app events only. Links, domains and clipboard contents are never sent.",
+             u"Sendet nur sparsame App-Ereignisse. Links, Domains und Clipboard-Inhalte werden nie gesendet.");
+    statsSection = pick(u"Stats", u"Statistiken");
+    linksCleaned = pick(u"Links cleaned", u"Links bereinigt");
+    trackersRemoved = pick(u"Trackers removed", u"Tracker entfernt");
+    cleanedToday = pick(u"Cleaned today", u"Heute bereinigt");
+    appInfoSection = pick(u"App Info", u"App-Info");
+    // The same in both languages.
+    versionLabel = QStringLiteral("Version");
+    buildLabel = QStringLiteral("Build");
+    minimumSystemLabel = QStringLiteral("Minimum macOS");
+    updatesSection = pick(u"Updates", u"Updates");
+    checkForUpdates = pick(u"Check for Updates...", u"Nach Updates suchen...");
+
+    ignoredDomainsSection = pick(u"Ignored Domains", u"Ignorierte Domains");
+    ignoredDomainsNote = pick(u"One domain per line. Orvane leaves these links untouched.",
+                              u"Eine Domain pro Zeile. Orvane lässt diese Links unverändert.");
+    ignoreLastDomain = pick(u"Ignore last domain", u"Letzte Domain ignorieren");
+    rulesSection = pick(u"Rules", u"Regeln");
+    // A fixed summary, not made from the rule tables.
+    rulesNote = pick(u"Removes utm_*, fbclid, gclid, msclkid, twclid, mc_cid and common share tokens.",
+                     u"Entfernt utm_*, fbclid, gclid, msclkid, twclid, mc_cid und gängige Share-Tokens.");
+
+    historyTitle = pick(u"Link History", u"Link-Verlauf");
+    historySubtitle = pick(u"Local on this Mac.", u"Lokal auf diesem Mac.");
+    clearHistory = pick(u"Clear History", u"Verlauf leeren");
+    historyEmptyTitle = pick(u"No cleaned links yet", u"Noch keine Links");
+    historyEmptyNote = pick(u"Cleaned links appear here.", u"Bereinigte Links erscheinen hier.");
+}
+
+SettingsViewModel::SettingsViewModel(AppState& appState, UpdateController& updateController, QObject* parent)
+    : QObject(parent), appState_(appState), updateController_(updateController) {
+    // The language changes every text and the segment labels; a change of the
+    // updater's state changes nothing else, but the note goes with the language.
+    connect(&appState, &AppState::languageChanged, this, [this] {
+        emit languageChanged();
+        emit updatesChanged();
+    });
+    connect(&appState, &AppState::activeAppTabChanged, this, &SettingsViewModel::currentTabChanged);
+    connect(&appState, &AppState::autoCleanEnabledChanged, this, &SettingsViewModel::autoCleanEnabledChanged);
+    connect(&appState, &AppState::askBeforeCleaningEnabledChanged, this,
+            &SettingsViewModel::askBeforeCleaningEnabledChanged);
+    connect(&appState, &AppState::launchAtLoginEnabledChanged, this, &SettingsViewModel::launchAtLoginEnabledChanged);
+    connect(&appState, &AppState::telemetryEnabledChanged, this, &SettingsViewModel::telemetryEnabledChanged);
+    connect(&appState, &AppState::appThemeChanged, this, &SettingsViewModel::themeChanged);
+    connect(&appState, &AppState::totalCleanedChanged, this, &SettingsViewModel::countersChanged);
+    connect(&appState, &AppState::totalTrackersRemovedChanged, this, &SettingsViewModel::countersChanged);
+    connect(&appState, &AppState::cleanedTodayChanged, this, &SettingsViewModel::countersChanged);
+    connect(&appState, &AppState::ignoredDomainsTextChanged, this, &SettingsViewModel::ignoredDomainsTextChanged);
+    connect(&appState, &AppState::historyEntriesChanged, this, &SettingsViewModel::historyChanged);
+    connect(&updateController, &UpdateController::canCheckForUpdatesChanged, this, &SettingsViewModel::updatesChanged);
+}
+
+QStringList SettingsViewModel::tabTitles() const {
+    const LocalizedStrings strings = appState_.strings();
+    QStringList titles;
+    for (const AppTab tab : allAppTabs()) titles << displayName(tab, strings);
+    return titles;
+}
+
+QStringList SettingsViewModel::tabSymbols() const {
+    return {QStringLiteral("switch.2"), QStringLiteral("wand.and.sparkles"), QStringLiteral("clock.arrow.circlepath")};
+}
+
+int SettingsViewModel::currentTab() const { return int(allAppTabs().indexOf(appState_.activeAppTab())); }
+
+void SettingsViewModel::setCurrentTab(int index) {
+    const QList<AppTab> tabs = allAppTabs();
+    if (index < 0 || index >= tabs.size()) return;
+    // The tab bar writes back what it was given: only a real change reaches the model.
+    if (tabs[index] != appState_.activeAppTab()) appState_.setActiveAppTab(tabs[index]);
+}
+
+void SettingsViewModel::setAutoCleanEnabled(bool enabled) { appState_.setAutoCleanEnabled(enabled); }
+
+void SettingsViewModel::setAskBeforeCleaningEnabled(bool enabled) { appState_.setAskBeforeCleaningEnabled(enabled); }
+
+void SettingsViewModel::setLaunchAtLoginEnabled(bool enabled) { appState_.setLaunchAtLoginEnabled(enabled); }
+
+void SettingsViewModel::setTelemetryEnabled(bool enabled) { appState_.setTelemetryEnabled(enabled); }
+
+QStringList SettingsViewModel::languageNames() const {
+    const LocalizedStrings strings = appState_.strings();
+    QStringList names;
+    for (const AppLanguage language : allAppLanguages()) names << displayName(language, strings);
+    return names;
+}
+
+int SettingsViewModel::languageIndex() const { return int(allAppLanguages().indexOf(appState_.language())); }
+
+void SettingsViewModel::setLanguageIndex(int index) {
+    const QList<AppLanguage> languages = allAppLanguages();
+    if (index >= 0 && index < languages.size()) appState_.setLanguage(languages[index]);
+}
+
+QStringList SettingsViewModel::themeNames() const {
+    const LocalizedStrings strings = appState_.strings();
+    QStringList names;
+    for (const OrvaneTheme theme : allOrvaneThemes()) names << displayName(theme, strings);
+    return names;
+}
+
+int SettingsViewModel::themeIndex() const { return int(allOrvaneThemes().indexOf(appState_.appTheme())); }
+
+void SettingsViewModel::setThemeIndex(int index) {
+    const QList<OrvaneTheme> themes = allOrvaneThemes();
+    if (index >= 0 && index < themes.size()) appState_.setAppTheme(themes[index]);
+}
+
+bool SettingsViewModel::checkForUpdatesEnabled() const {
+    return updateController_.hasUpdater() && updateController_.canCheckForUpdates();
+}
+
+QString SettingsViewModel::updateNote() const { return updateController_.statusText(appState_.strings()); }
+
+void SettingsViewModel::setIgnoredDomainsText(const QString& text) {
+    // The editor echoes the text it was given when it is set from the model.
+    if (text != appState_.ignoredDomainsText()) appState_.setIgnoredDomainsText(text);
+}
+
+QFont SettingsViewModel::ignoredDomainsFont() const { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+QColor SettingsViewModel::mintColor() const { return NamedColors::standard().mint; }
+
+void SettingsViewModel::showMenuBarIcon() { OrvaneNotifications::postRestoreMenuBarIcon(); }
+
+void SettingsViewModel::checkForUpdates() {
+    if (checkForUpdatesEnabled()) updateController_.checkForUpdates();
+}
+
+void SettingsViewModel::ignoreLastDomain() { appState_.addIgnoredHostFromLastResult(); }
+
+void SettingsViewModel::clearHistory() { appState_.clearHistory(); }
+
+}  // namespace orvane

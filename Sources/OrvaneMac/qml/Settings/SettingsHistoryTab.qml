@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane
+
+// Tab History: the header with "Clear History", and either the empty state
+// or the list of cleaned links.
+Pane {
+    id: tab
+    objectName: "historyTab"
+
+    required property SettingsViewModel settings
+    readonly property settingsTexts texts: settings.texts
+    readonly property color secondaryText: Qt.rgba(palette.windowText.r, palette.windowText.g,
+                                                   palette.windowText.b, 0.62)
+
+    padding: 16
+    background: null
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        // Header: title and subtitle, then "Clear History" at the far side.
+        RowLayout {
+            id: headerRow
+            objectName: "historyHeader"
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                spacing: 4
+                Label {
+                    id: header
+                    objectName: "historyTitle"
+                    text: tab.texts.historyTitle
+                    font.pixelSize: 24
+                    font.bold: true
+                }
+                Label {
+                    objectName: "historySubtitle"
+                    text: tab.texts.historySubtitle
+                    color: tab.secondaryText
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "clearHistoryButton"
+                text: tab.texts.clearHistory
+                enabled: !tab.settings.historyEmpty
+                onClicked: tab.settings.clearHistory()
+            }
+        }
+
+        // The empty state fills what is left, its content in the middle.
+        ColumnLayout {
+            objectName: "historyEmptyState"
+            visible: tab.settings.historyEmpty
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 14
+
+            // The spacers also let the column take the whole width.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+            Image {
+                objectName: "historyEmptySymbol"
+                Layout.alignment: Qt.AlignHCenter
+                sourceSize: Qt.size(48, 48)
+                source: Symbols.twoColorUrl("link.badge.plus", tab.secondaryText, tab.settings.mintColor)
+            }
+            Label {
+                objectName: "historyEmptyTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: tab.texts.historyEmptyTitle
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+            Label {
+                objectName: "historyEmptyNote"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 360
+                text: tab.texts.historyEmptyNote
+                color: tab.secondaryText
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
+
+        // The list of cleaned links, newest first, one row per entry. Its view is
+        // built separately and goes into this place.
+        Loader {
+            id: historyList
+            objectName: "historyList"
+            visible: !tab.settings.historyEmpty
+            active: visible
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

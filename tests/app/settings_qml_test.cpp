@@ -1,0 +1,266 @@
+// The settings window with its QML view over the real window controller: the
+// window's size, title and minimum, hidden rather than destroyed on close and
+// centred only when made; the tab bar and the model's active tab both ways;
+// the controls writing the model; every shown text switching to German at
+// once; the history tab's button and empty state; the keyboard path.
+#include "SettingsViewFixture.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using namespace orvane::tests;
+
+namespace {
+
+QString textOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+
+// Every text shown by an item under `item` (visible or on another tab).
+void collectTexts(const QQuickItem* item, QStringList& texts) {
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty()) texts << text.toString();
+    const QVariant title = item->property("title");
+    if (title.userType() == QMetaType::QString && !title.toString().isEmpty()) texts << title.toString();
+    for (const QQuickItem* child : item->childItems()) collectTexts(child, texts);
+}
+
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// Presses the control as the keyboard does: focus, then the space bar.
+void press(QQuickWindow* window, QQuickItem* control) {
+    ASSERT_NE(control, nullptr);
+    control->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+}
+
+}  // namespace
+
+TEST(SettingsWindow, IsMadeOnceCentredAndHiddenOnClose) {
+    SettingsViewFixture f;
+    EXPECT_EQ(f.window(), nullptr);  // nothing made before it is asked for
+    ASSERT_TRUE(f.open());
+    QQuickWindow* window = f.window();
+    EXPECT_EQ(window->title(), "Orvane");
+    EXPECT_EQ(window->size(), QSize(660, 640));
+    EXPECT_EQ(window->minimumSize(), QSize(640, 610));
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+    ASSERT_NE(f.item("settingsView"), nullptr);
+    EXPECT_EQ(f.item("settingsView")->size(), QSizeF(660, 640));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
+
+    // The user moves and resizes it, then closes it: it is only hidden.
+    window->setPosition(screen.topLeft() + QPoint(40, 30));
+    window->resize(700, 650);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(f.controller.window(), window);
+
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(f.controller.window(), window);  // the same window, where it was left
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->position(), screen.topLeft() + QPoint(40, 30));
+    EXPECT_EQ(window->size(), QSize(700, 650));
+    EXPECT_EQ(f.item("tabBar")->property("currentIndex").toInt(), 1);
+}
+
+TEST(SettingsWindow, TheTabBarAndTheActiveTabFollowEachOther) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::history);
+    ASSERT_TRUE(f.open());
+    QQuickItem* tabs = f.item("tabBar");
+    QQuickItem* pages = f.item("pages");
+    EXPECT_EQ(tabs->property("currentIndex").toInt(), 2);  // opened on the tab asked for
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 2);
+    EXPECT_TRUE(f.item("historyTab")->isVisible());
+    EXPECT_FALSE(f.item("generalTab")->isVisible());
+
+    // Chosen by hand, written back.
+    press(f.window(), f.item("tab0"));
+    EXPECT_EQ(f.appState.activeAppTab(), AppTab::general);
+    EXPECT_TRUE(f.item("generalTab")->isVisible());
+    const QPointF cleaning = f.item("tab1")->mapToScene(QPointF(20, 10));
+    QTest::mouseClick(f.window(), Qt::LeftButton, {}, cleaning.toPoint());
+    EXPECT_EQ(f.appState.activeAppTab(), AppTab::cleaning);
+
+    // Asked for from outside while open.
+    f.appState.setActiveAppTab(AppTab::history);
+    EXPECT_EQ(tabs->property("currentIndex").toInt(), 2);
+    EXPECT_TRUE(f.item("historyTab")->isVisible());
+}
+
+TEST(SettingsWindow, ControlsWriteTheModelAndEveryTextSwitchesToGerman) {
+    SettingsViewFixture f;
+    ASSERT_TRUE(f.open());
+    QQuickWindow* window = f.window();
+    press(window, f.item("autoCleanSwitch"));
+    EXPECT_FALSE(f.appState.autoCleanEnabled());
+    press(window, f.item("askBeforeCleaningSwitch"));
+    EXPECT_TRUE(f.appState.askBeforeCleaningEnabled());
+    press(window, f.item("telemetrySwitch"));
+    EXPECT_FALSE(f.appState.telemetryEnabled());
+    EXPECT_EQ(f.store.valueOf<bool>("telemetryEnabled"), false);
+    QQuickItem* themes = f.item("themePicker");
+    press(window, SettingsViewFixture::find(themes, "segment0"));
+    EXPECT_EQ(f.appState.appTheme(), OrvaneTheme::aurora);
+    // Pressing the chosen segment again keeps it chosen.
+    press(window, SettingsViewFixture::find(themes, "segment0"));
+    EXPECT_EQ(f.appState.appTheme(), OrvaneTheme::aurora);
+    EXPECT_TRUE(SettingsViewFixture::find(themes, "segment0")->property("checked").toBool());
+    // A change from elsewhere moves the switch.
+    f.appState.setAutoCleanEnabled(true);
+    EXPECT_TRUE(f.item("autoCleanSwitch")->property("checked").toBool());
+
+    QStringList english;
+    collectTexts(f.window()->contentItem(), english);
+    for (const char* text : {"General", "Cleaning", "History", "Behavior", "Auto-clean copied links",
+                             "Show Menu Bar Icon", "App language", "System", "English", "German", "Graphite",
+                             "Stats", "Links cleaned", "App Info", "Version", "0.1.9", "Build", "10", "Minimum macOS",
+                             "14.0", "Check for Updates...", "Ignored Domains", "Ignore last domain", "Rules",
+                             "Link History", "Local on this Mac.", "Clear History", "No cleaned links yet",
+                             "Cleaned links appear here."})
+        EXPECT_TRUE(english.contains(QString::fromUtf8(text))) << text;
+
+    press(window, SettingsViewFixture::find(f.item("languagePicker"), "segment2"));
+    EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    QStringList german;
+    collectTexts(f.window()->contentItem(), german);
+    for (const char* text : {"Allgemein", "Bereinigung", "Verlauf", "Verhalten", "Kopierte Links automatisch bereinigen",
+                             "Menüleisten-Icon anzeigen", "App-Sprache", "System", "Englisch", "Deutsch", "Graphit",
+                             "Hell", "Statistiken", "Links bereinigt", "App-Info", "Version", "0.1.9", "Nach Updates suchen...",
+                             "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.",
+                             "Ignorierte Domains", "Letzte Domain ignorieren", "Regeln", "Link-Verlauf",
+                             "Lokal auf diesem Mac.", "Verlauf leeren", "Noch keine Links",
+                             "Bereinigte Links erscheinen hier."})
+        EXPECT_TRUE(german.contains(QString::fromUtf8(text))) << text;
+    // Nothing English is left but what both languages write the same.
+    const QSet<QString> same = {"System", "Design", "Theme", "Aurora", "Ocean", "Updates", "Version", "Build",
+                                "Minimum macOS", "0.1.9", "10", "14.0", "0"};
+    for (const QString& text : english) {
+        if (!same.contains(text)) EXPECT_FALSE(german.contains(text)) << qPrintable(text);
+    }
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+TEST(SettingsWindow, TheEditorWritesEveryKeystrokeAtOnce) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    ASSERT_TRUE(f.open());
+    QQuickItem* editor = f.item("ignoredDomainsEditor");
+    ASSERT_NE(editor, nullptr);
+    editor->forceActiveFocus();
+    QSignalSpy writes(&f.appState, &AppState::ignoredDomainsTextChanged);
+    typeText(f.window(), QStringLiteral("a.org"));
+    QTest::keyClick(f.window(), Qt::Key_Return);
+    typeText(f.window(), QStringLiteral("B.com"));
+    EXPECT_EQ(writes.count(), 11);  // one write per key, no save step
+    EXPECT_EQ(f.store.valueOf<QString>("ignoredDomainsText"), "a.org\nB.com");
+    EXPECT_EQ(f.appState.ignoredHosts(), (QSet<QString>{"a.org", "b.com"}));
+    // The echo from the model leaves the caret where the typing is.
+    EXPECT_EQ(editor->property("cursorPosition").toInt(), 11);
+
+    // "Ignore last domain" appends to what is typed.
+    f.appState.record(threeParametersRemoved());
+    press(f.window(), f.item("ignoreLastDomainButton"));
+    EXPECT_EQ(textOf(editor), "a.org\nB.com\nwww.example-shop.com");
+}
+
+TEST(SettingsWindow, ClearHistoryEmptiesTheListAndKeepsTheCounters) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::history);
+    ASSERT_TRUE(f.open());
+    QQuickItem* clear = f.item("clearHistoryButton");
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(f.item("historyEmptyState")->isVisible());
+    EXPECT_FALSE(f.item("historyList")->isVisible());
+
+    // A cleaning while the window is open shows the list at once.
+    f.appState.record(threeParametersRemoved());
+    f.appState.record(threeParametersRemoved());
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_FALSE(f.item("historyEmptyState")->isVisible());
+    EXPECT_TRUE(f.item("historyList")->isVisible());
+
+    QTest::mouseClick(f.window(), Qt::LeftButton, {}, clear->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_TRUE(f.appState.historyEntries().isEmpty());
+    EXPECT_FALSE(f.store.object("historyEntries").has_value());
+    EXPECT_EQ(f.appState.totalCleaned(), 2);
+    EXPECT_EQ(f.appState.totalTrackersRemoved(), 6);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(f.item("historyEmptyState")->isVisible());
+    EXPECT_FALSE(f.item("historyList")->isVisible());
+}
+
+TEST(SettingsWindow, TheUpdateButtonWithAndWithoutAnUpdater) {
+    {
+        SettingsViewFixture f;
+        ASSERT_TRUE(f.open());
+        EXPECT_FALSE(f.item("checkForUpdatesButton")->isEnabled());
+        EXPECT_EQ(textOf(f.item("updateNote")),
+                  "Automatic updates will be enabled after signing keys and the appcast are configured.");
+    }
+    SettingsViewFixture f(SettingsViewFixture::Updates::withUpdater);
+    ASSERT_TRUE(f.open());
+    QQuickItem* button = f.item("checkForUpdatesButton");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(textOf(f.item("updateNote")), "Automatic updates are ready for signed release builds.");
+    press(f.window(), button);
+    EXPECT_EQ(f.updater->checks, 1);
+    f.updater->setCanCheck(false);
+    EXPECT_FALSE(button->isEnabled());
+}
+
+// Tab walks from the tab bar through every control of the tab shown and
+// comes back round; the window starts on the tab bar.
+TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
+    const struct {
+        AppTab tab;
+        const char* first;
+        std::vector<const char*> controls;
+    } cases[] = {
+        {AppTab::general, "tab0",
+         {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment0",
+          "segment1", "segment2", "segment3", "telemetrySwitch"}},
+        {AppTab::cleaning, "tab1", {"ignoredDomainsEditor", "ignoreLastDomainButton"}},
+        {AppTab::history, "tab2", {"tab0", "tab1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        SettingsViewFixture f(SettingsViewFixture::Updates::withUpdater);
+        f.appState.record(threeParametersRemoved());  // "Clear History" enabled
+        f.appState.setActiveAppTab(c.tab);
+        ASSERT_TRUE(f.open());
+        f.window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window()->activeFocusItem() != nullptr; }));
+        EXPECT_EQ(f.window()->activeFocusItem()->objectName(), c.first);
+
+        QStringList visited;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(f.window(), Qt::Key_Tab);
+            const QQuickItem* focused = f.window()->activeFocusItem();
+            if (!focused) break;
+            visited << focused->objectName();
+            if (focused->objectName() == "checkForUpdatesButton") {
+                // The last control of the form is in view.
+                const QQuickItem* tab = f.item("generalTab");
+                const QRectF shown = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+                EXPECT_TRUE(shown.contains(focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()))));
+            }
+            if (focused->objectName() == c.first) break;
+        }
+        for (const char* control : c.controls) EXPECT_TRUE(visited.contains(control)) << control << " in " << qPrintable(visited.join(' '));
+        EXPECT_EQ(visited.value(visited.size() - 1), c.first) << qPrintable(visited.join(' '));
+        if (c.tab == AppTab::general) {
+            EXPECT_TRUE(visited.contains("checkForUpdatesButton"));
+            // The form scrolled down with the focus.
+            EXPECT_GT(f.item("generalTab")->property("contentItem").value<QQuickItem*>()->property("contentY").toDouble(), 0);
+        }
+        if (c.tab == AppTab::history) EXPECT_TRUE(visited.contains("clearHistoryButton"));
+    }
+}

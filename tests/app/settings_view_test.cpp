@@ -1,0 +1,198 @@
+// The settings view model: every control writes the model (and so the
+// store) at once, the tab follows the model's active tab both ways, "Clear
+// History" removes the stored history and keeps the counters, every text
+// follows the language, and the update button follows the update controller.
+#include "SettingsViewFixture.h"
+
+#include "StatusBarController.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using namespace orvane::tests;
+
+namespace {
+
+// Without a window: the view model over the fixture's model.
+struct ViewModel : SettingsViewFixture {
+    using SettingsViewFixture::SettingsViewFixture;
+    SettingsViewModel model{appState, updateController};
+};
+
+}  // namespace
+
+TEST(SettingsViewModel, EachControlWritesTheModelAndTheStoreAtOnce) {
+    ViewModel f;
+    f.model.setAutoCleanEnabled(false);
+    f.model.setAskBeforeCleaningEnabled(true);
+    f.model.setLaunchAtLoginEnabled(true);
+    f.model.setTelemetryEnabled(false);
+    f.model.setLanguageIndex(0);
+    f.model.setThemeIndex(1);
+    f.model.setIgnoredDomainsText(QStringLiteral("example.org\nnews.example.com"));
+
+    EXPECT_FALSE(f.appState.autoCleanEnabled());
+    EXPECT_TRUE(f.appState.askBeforeCleaningEnabled());
+    EXPECT_TRUE(f.appState.launchAtLoginEnabled());
+    EXPECT_FALSE(f.appState.telemetryEnabled());
+    EXPECT_EQ(f.appState.language(), AppLanguage::system);
+    EXPECT_EQ(f.appState.appTheme(), OrvaneTheme::ocean);
+    EXPECT_EQ(f.appState.ignoredHosts(), (QSet<QString>{"example.org", "news.example.com"}));
+
+    EXPECT_EQ(f.store.valueOf<bool>("autoCleanEnabled"), false);
+    EXPECT_EQ(f.store.valueOf<bool>("askBeforeCleaningEnabled"), true);
+    EXPECT_EQ(f.store.valueOf<bool>("launchAtLoginEnabled"), true);
+    EXPECT_EQ(f.store.valueOf<bool>("telemetryEnabled"), false);
+    EXPECT_EQ(f.store.valueOf<QString>("language"), "system");
+    EXPECT_EQ(f.store.valueOf<QString>("appTheme"), "ocean");
+    EXPECT_EQ(f.store.valueOf<QString>("ignoredDomainsText"), "example.org\nnews.example.com");
+
+    // The pickers ignore indexes outside their segments.
+    f.model.setLanguageIndex(3);
+    f.model.setThemeIndex(-1);
+    EXPECT_EQ(f.model.languageIndex(), 0);
+    EXPECT_EQ(f.model.themeIndex(), 1);
+
+    // A change made elsewhere (the tray menu) reaches the view.
+    QSignalSpy autoClean(&f.model, &SettingsViewModel::autoCleanEnabledChanged);
+    f.appState.setAutoCleanEnabled(true);
+    EXPECT_EQ(autoClean.count(), 1);
+    EXPECT_TRUE(f.model.autoCleanEnabled());
+}
+
+TEST(SettingsViewModel, TheTabFollowsTheActiveTabBothWays) {
+    ViewModel f;
+    EXPECT_EQ(f.model.currentTab(), 0);
+    QSignalSpy changed(&f.model, &SettingsViewModel::currentTabChanged);
+    f.appState.setActiveAppTab(AppTab::history);
+    EXPECT_EQ(f.model.currentTab(), 2);
+    EXPECT_EQ(changed.count(), 1);
+
+    f.model.setCurrentTab(1);
+    EXPECT_EQ(f.appState.activeAppTab(), AppTab::cleaning);
+    // The tab bar echoing the tab it was given, or an index it does not
+    // have, changes nothing.
+    const qsizetype before = changed.count();
+    f.model.setCurrentTab(1);
+    f.model.setCurrentTab(3);
+    f.model.setCurrentTab(-1);
+    EXPECT_EQ(changed.count(), before);
+    EXPECT_EQ(f.appState.activeAppTab(), AppTab::cleaning);
+}
+
+TEST(SettingsViewModel, ClearHistoryRemovesTheStoredKeyAndKeepsTheCounters) {
+    ViewModel f;
+    for (int i = 0; i < 3; ++i) f.appState.record(threeParametersRemoved());
+    ASSERT_TRUE(f.store.object("historyEntries").has_value());
+    ASSERT_FALSE(f.model.historyEmpty());
+    EXPECT_EQ(f.model.historyCount(), 3);
+    EXPECT_EQ(f.model.totalCleanedText(), "3");
+    EXPECT_EQ(f.model.totalTrackersRemovedText(), "9");
+
+    QSignalSpy history(&f.model, &SettingsViewModel::historyChanged);
+    f.model.clearHistory();
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_TRUE(f.model.historyEmpty());
+    EXPECT_TRUE(f.appState.historyEntries().isEmpty());
+    EXPECT_FALSE(f.store.object("historyEntries").has_value());
+    EXPECT_EQ(f.appState.totalCleaned(), 3);
+    EXPECT_EQ(f.appState.totalTrackersRemoved(), 9);
+    EXPECT_EQ(f.appState.cleanedToday(), 3);
+    EXPECT_EQ(f.store.integerValue("totalCleaned"), 3);
+}
+
+TEST(SettingsViewModel, CountersShowInPlainDecimalWithoutGrouping) {
+    ViewModel f;
+    f.store.setInteger("totalCleaned", 1234567);
+    f.store.setInteger("totalTrackersRemoved", 9876543210);
+    AppState reloaded(f.store, f.scheduler, f.clipboard, f.loginItems, nullptr, QLocale(QLocale::German));
+    SettingsViewModel model(reloaded, f.updateController);
+    EXPECT_EQ(model.totalCleanedText(), "1234567");
+    EXPECT_EQ(model.totalTrackersRemovedText(), "9876543210");
+    EXPECT_EQ(model.cleanedTodayText(), "0");
+    // Fixed in the view, in both languages.
+    EXPECT_EQ(model.versionText(), "0.1.9");
+    EXPECT_EQ(model.buildText(), "10");
+    EXPECT_EQ(model.minimumSystemText(), "14.0");
+}
+
+TEST(SettingsViewModel, AGermanSwitchChangesEveryTextTheSegmentsIncluded) {
+    ViewModel f;
+    const SettingsTexts english = f.model.texts();
+    const QStringList englishTabs = f.model.tabTitles();
+    const QString englishNote = f.model.updateNote();
+    EXPECT_EQ(f.model.languageNames(), (QStringList{"System", "English", "German"}));
+    EXPECT_EQ(f.model.themeNames(), (QStringList{"Aurora", "Ocean", "Light", "Graphite"}));
+
+    QSignalSpy language(&f.model, &SettingsViewModel::languageChanged);
+    QSignalSpy updates(&f.model, &SettingsViewModel::updatesChanged);
+    f.model.setLanguageIndex(2);
+    EXPECT_EQ(language.count(), 1);
+    EXPECT_EQ(updates.count(), 1);
+    const SettingsTexts german = f.model.texts();
+
+    // Every text changes but those written the same in both languages.
+    const QSet<QString> same = {"designSection", "theme", "updatesSection", "versionLabel", "buildLabel",
+                                "minimumSystemLabel"};
+    const QMetaObject& meta = SettingsTexts::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        const QString en = property.readOnGadget(&english).toString();
+        const QString de = property.readOnGadget(&german).toString();
+        EXPECT_FALSE(en.isEmpty()) << property.name();
+        if (same.contains(QString::fromLatin1(property.name()))) EXPECT_EQ(en, de) << property.name();
+        else EXPECT_NE(en, de) << property.name();
+    }
+    EXPECT_EQ(german.behaviorSection, "Verhalten");
+    EXPECT_EQ(german.checkForUpdates, "Nach Updates suchen...");
+    EXPECT_EQ(german.rulesNote, "Entfernt utm_*, fbclid, gclid, msclkid, twclid, mc_cid und gängige Share-Tokens.");
+    EXPECT_EQ(german.historyEmptyTitle, "Noch keine Links");
+    EXPECT_EQ(f.model.tabTitles(), (QStringList{"Allgemein", "Bereinigung", "Verlauf"}));
+    EXPECT_NE(f.model.tabTitles(), englishTabs);
+    EXPECT_EQ(f.model.languageNames(), (QStringList{"System", "Englisch", "Deutsch"}));
+    EXPECT_EQ(f.model.themeNames(), (QStringList{"Aurora", "Ocean", "Hell", "Graphit"}));
+    EXPECT_EQ(f.model.updateNote(),
+              "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.");
+    EXPECT_NE(f.model.updateNote(), englishNote);
+}
+
+TEST(SettingsViewModel, TheUpdateButtonFollowsTheUpdater) {
+    {
+        ViewModel f;  // a build without update configuration
+        EXPECT_FALSE(f.model.checkForUpdatesEnabled());
+        EXPECT_EQ(f.model.updateNote(),
+                  "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        f.model.checkForUpdates();  // nothing to do
+    }
+    ViewModel f(SettingsViewFixture::Updates::withUpdater);
+    ASSERT_NE(f.updater, nullptr);
+    EXPECT_TRUE(f.model.checkForUpdatesEnabled());
+    EXPECT_EQ(f.model.updateNote(), "Automatic updates are ready for signed release builds.");
+    f.model.checkForUpdates();
+    EXPECT_EQ(f.updater->checks, 1);
+
+    QSignalSpy updates(&f.model, &SettingsViewModel::updatesChanged);
+    f.updater->setCanCheck(false);  // a check under way
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FALSE(f.model.checkForUpdatesEnabled());
+    f.model.checkForUpdates();
+    EXPECT_EQ(f.updater->checks, 1);
+}
+
+TEST(SettingsViewModel, ShowMenuBarIconAndIgnoreLastDomain) {
+    ViewModel f;
+    QSignalSpy restore(&OrvaneNotifications::center(), &OrvaneNotifications::restoreMenuBarIcon);
+    f.model.showMenuBarIcon();
+    EXPECT_EQ(restore.count(), 1);
+
+    f.model.setIgnoredDomainsText(QStringLiteral("example.org"));
+    f.model.ignoreLastDomain();  // no cleaning yet: nothing to add
+    EXPECT_EQ(f.model.ignoredDomainsText(), "example.org");
+    QSignalSpy text(&f.model, &SettingsViewModel::ignoredDomainsTextChanged);
+    f.appState.record(threeParametersRemoved());
+    f.model.ignoreLastDomain();
+    EXPECT_EQ(text.count(), 1);
+    EXPECT_EQ(f.model.ignoredDomainsText(), "example.org\nwww.example-shop.com");
+}

@@ -1,0 +1,333 @@
+// The settings window of the real application: opened from the tray menu in
+// front of everything under a real window manager (openbox), centred the
+// first time and back where the user left it after a close; its tabs and
+// its editor writing the stored file; the open popover following a change of
+// theme and language; a second launch opening it on General; quitting with
+// everything stored.
+#include "Desktop.h"
+
+namespace {
+
+constexpr int windowWidth = 660, windowHeight = 640;
+// The view's padding and the tab bar's height, as laid out by the view.
+constexpr int padding = 18, tabBarMiddle = 10;
+
+// Where a pixel of one picture differs clearly from the same pixel of another.
+// Rows within 16 of `skipRow` do not count.
+QRect differingBox(const QImage& a, const QImage& b, const QRect& within, int skipRow) {
+    QRect box;
+    if (a.size() != b.size()) return box;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (qAbs(y - skipRow) <= 16) continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 48)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+class Settings : public Desktop {
+protected:
+    // Under openbox when `windowManager`; the application (`program`) started, its icon embedded.
+    void startDesktop(bool windowManager, const QString& program = appPath) {
+        if (windowManager) {
+            for (const char* tool : {"openbox", "wmctrl", "xprop", "xwininfo"}) {
+                if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                    GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+            }
+            start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
+                << "openbox did not take over the display";
+            // The screen-sized backdrop would stack above the tray: it goes below it.
+            const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
+            ASSERT_TRUE(backdrop.has_value()) << "no backdrop";
+            backdropId = backdrop->id;
+            const QString id = QString::number(backdrop->id);
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
+                                            QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
+            ASSERT_TRUE(eventually([&] {
+                const std::optional<WindowFrame> moved = geometry(id.toLatin1());
+                return moved && moved->y == 60 && moved->height == 700;
+            })) << "the backdrop did not move";
+        }
+        startApp(program);
+        icon = waitForTrayIcon();
+        ASSERT_TRUE(icon) << "no tray icon";
+    }
+
+    void key(const QString& keys) {
+        run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                                           keys.split(u' '));
+    }
+
+    // Chooses a tray menu entry by the keyboard: `upPresses` from the bottom
+    // (1 is "Quit Orvane", 2 "Settings", 3 "History").
+    void chooseFromMenu(int upPresses) {
+        const QImage background = grab();
+        click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
+        std::optional<WindowFrame> menu;
+        ASSERT_TRUE(eventually([&] {
+            menu = visibleWindow([](const WindowFrame& frame) {
+                return frame.width >= 180 && frame.width < 400 && frame.height > 100 && frame.height < 300;
+            });
+            return menu.has_value();
+        })) << "no menu";
+        waitUntilDrawn(*menu, background);
+        key(QStringList(upPresses, QStringLiteral("Up")).join(u' ') + QStringLiteral(" Return"));
+        EXPECT_TRUE(eventually([&] { return !visibleWindow([&](const WindowFrame& f) { return f.id == menu->id; }); }))
+            << "the menu stays";
+    }
+
+    // The settings window, with the place of its content on the screen
+    // (xwininfo's absolute corner: xdotool counts a window manager's frame in).
+    std::optional<WindowFrame> waitForSettings() {
+        std::optional<WindowFrame> window = waitForWindow(windowWidth, windowHeight);
+        if (window) place(*window);
+        return window;
+    }
+    void place(WindowFrame& window) {
+        const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.id)});
+        for (const QByteArray& line : info.split('\n')) {
+            const QByteArray text = line.trimmed();
+            if (text.startsWith("Absolute upper-left X:")) window.x = text.mid(22).trimmed().toInt();
+            if (text.startsWith("Absolute upper-left Y:")) window.y = text.mid(22).trimmed().toInt();
+        }
+    }
+
+    bool isActive(qulonglong id) {
+        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        return active.contains("0x" + QByteArray::number(id, 16));
+    }
+
+    // The middle of the tab bar's tab `index`.
+    static QPoint tabCentre(const WindowFrame& window, int index) {
+        const int tabWidth = (windowWidth - 2 * padding) / 3;
+        return {window.x + padding + tabWidth * index + tabWidth / 2, window.y + padding + tabBarMiddle};
+    }
+
+    // The window's picture once it has stopped changing.
+    QImage steadyPicture(const WindowFrame& window) {
+        const QRect area(window.x, window.y, window.width, window.height);
+        QImage previous, now;
+        eventually([&] {
+            now = grab(area);
+            const bool steady = !previous.isNull() && !now.isNull() && now == previous;
+            previous = now;
+            return steady;
+        }, patienceMs, lookIntervalMs);
+        return now;
+    }
+
+    // Moves the keyboard focus with Tab `presses` times and finds the control
+    // it went to by its focus frame: the part of the window that changed,
+    // below the tab bar and away from the control it left (`from`), whose
+    // frames went away.
+    std::optional<QPoint> tabTo(const WindowFrame& window, int presses, std::optional<QPoint> from = {}) {
+        const QImage before = steadyPicture(window);
+        key(QStringList(presses, QStringLiteral("Tab")).join(u' '));
+        const QImage after = steadyPicture(window);
+        const QRect box = differingBox(before, after, QRect(0, padding + 2 * tabBarMiddle + 8, window.width,
+                                                           window.height - padding - 2 * tabBarMiddle - 8),
+                                         from ? from->y() - window.y : -100);
+        if (box.isEmpty()) return std::nullopt;
+        return QPoint(window.x, window.y) + box.center();
+    }
+
+    std::optional<WindowFrame> icon;
+    qulonglong backdropId = 0;
+};
+
+TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
+    startDesktop(true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    chooseFromMenu(2);
+    std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    EXPECT_TRUE(eventually([&] { return isActive(window->id); })) << "the settings window is not active";
+    EXPECT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->id), QStringLiteral("WM_NAME")})
+                    .contains("\"Orvane\""));
+    // Centred in the screen's free area (below the tray), give or take the frame.
+    const QPoint centre(window->x + window->width / 2, window->y + window->height / 2);
+    EXPECT_LE((centre - QPoint(640, 26 + (800 - 26) / 2)).manhattanLength(), 60)
+        << window->x << "," << window->y;
+    screenshot(QStringLiteral("settings-general-openbox"));
+
+    // The Cleaning tab, and a domain typed into its editor, stored as it is typed.
+    const QPoint cleaningTab = tabCentre(*window, 1);
+    click(cleaningTab.x(), cleaningTab.y());
+    click(window->x + window->width / 2, window->y + window->height / 2 - 60);
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                    QStringLiteral("news.example.org")});
+    EXPECT_TRUE(eventually([&] {
+        return preferences().values.value("ignoredDomainsText").toObject().value("string").toString() ==
+               "news.example.org";
+    })) << "the typed domain was not stored";
+    screenshot(QStringLiteral("settings-cleaning-openbox"));
+
+    // Moved, then closed: hidden, the application runs on.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window->id), QStringLiteral("120"),
+                                    QStringLiteral("90")});
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<WindowFrame> moved = geometry(QByteArray::number(window->id));
+        return moved && qAbs(moved->x - window->x) + qAbs(moved->y - window->y) > 40;
+    })) << "the window did not move";
+    WindowFrame moved = *geometry(QByteArray::number(window->id));
+    place(moved);
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window->id)});
+    ASSERT_TRUE(eventually([&] { return !visibleWindow(windowWidth, windowHeight).has_value(); }))
+        << "the window stays after its close";
+    QThread::msleep(300);
+    EXPECT_EQ(app->process->state(), QProcess::Running) << "closing the window ended the application";
+
+    // Opened again: the same window, where it was left, in front.
+    chooseFromMenu(2);
+    const std::optional<WindowFrame> again = waitForSettings();
+    ASSERT_TRUE(again) << "the settings window did not come back";
+    EXPECT_EQ(again->id, window->id);
+    EXPECT_LE(qAbs(again->x - moved.x) + qAbs(again->y - moved.y), 2)
+        << again->x << "," << again->y << " against " << moved.x << "," << moved.y;
+    EXPECT_TRUE(eventually([&] { return isActive(again->id); })) << "the settings window is not active again";
+}
+
+// The popover takes the theme and the language chosen in the settings window.
+// (It is a popup: a press elsewhere, in the settings window too, closes it,
+// so it is opened again after the change.) The window is opened by a second
+// launch: after the tray menu has been open, trayer passes no further left
+// click to the icon.
+TEST_F(Settings, ThePopoverTakesTheThemeAndTheLanguageChosenHere) {
+    startDesktop(false);
+    if (HasFatalFailure()) return;
+    Program& second = start(appPath, {});
+    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
+    const std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    // The window starts on the tab bar; from there the German segment is the
+    // ninth control, the Aurora segment the tenth.
+    steadyPicture(*window);
+    const std::optional<QPoint> german = tabTo(*window, 9);
+    ASSERT_TRUE(german) << "no focus frame on the German segment";
+    const std::optional<QPoint> aurora = tabTo(*window, 1, german);
+    ASSERT_TRUE(aurora) << "no focus frame on the Aurora segment";
+    EXPECT_GT(aurora->y(), german->y());
+
+    const auto openPopover = [&] {
+        click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        std::optional<WindowFrame> popover = waitForWindow(306, 386);
+        return popover ? steadyPicture(*popover) : QImage();
+    };
+    const auto closePopover = [&] {
+        click(100, 760);  // the bare desktop
+        return eventually([&] { return !visibleWindow(306, 386).has_value(); });
+    };
+    const QImage before = openPopover();
+    ASSERT_FALSE(before.isNull()) << "no popover";
+    ASSERT_TRUE(closePopover()) << "the popover stays";
+
+    const auto stored = [&](const char* key) {
+        return preferences().values.value(QString::fromLatin1(key)).toObject().value("string").toString();
+    };
+    click(german->x(), german->y());
+    EXPECT_TRUE(eventually([&] { return stored("language") == "german"; })) << "the language was not stored";
+    click(aurora->x(), aurora->y());
+    EXPECT_TRUE(eventually([&] { return stored("appTheme") == "aurora"; })) << "the theme was not stored";
+
+    const QImage after = openPopover();
+    ASSERT_FALSE(after.isNull()) << "no popover after the change";
+    // Aurora's violet instead of graphite's grey over most of the panel.
+    const auto violetShare = [](const QImage& image) {
+        int violet = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() - c.green() > 40 && c.red() - c.green() > 10) ++violet;
+            }
+        return double(violet) / (image.width() * image.height());
+    };
+    EXPECT_LT(violetShare(before), 0.2);
+    EXPECT_GT(violetShare(after), 0.5);
+    screenshot(QStringLiteral("settings-popover-aurora-german"));
+}
+
+// A second launch hands over to the running instance, which switches its open
+// window to the General tab and brings it in front of the application the
+// user went on to.
+TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
+    startDesktop(true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    chooseFromMenu(2);
+    std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    const QImage general = steadyPicture(*window);
+
+    const QPoint historyTab = tabCentre(*window, 2);
+    click(historyTab.x(), historyTab.y());
+    const QRect area(window->x, window->y, window->width, window->height);
+    ASSERT_TRUE(eventually([&] { return changedShare(grab(area), general, QRect(QPoint(), area.size())) > 0.05; },
+                           patienceMs, lookIntervalMs))
+        << "the History tab did not show";
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(backdropId)});
+    ASSERT_TRUE(eventually([&] { return isActive(backdropId); })) << "the other application did not come in front";
+
+    Program& second = start(appPath, {});
+    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
+    EXPECT_EQ(second.process->exitCode(), 0);
+    EXPECT_TRUE(app->waitFor("orvane: reopen requested")) << app->output.toStdString();
+    window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window after the second launch";
+    EXPECT_TRUE(eventually([&] { return isActive(window->id); })) << "the settings window is not active";
+    // General again: the picture of the first opening.
+    const QRect shown(window->x, window->y, window->width, window->height);
+    EXPECT_TRUE(eventually([&] {
+        const QImage now = grab(shown);
+        return now.size() == general.size() && changedShare(now, general, QRect(QPoint(), shown.size())) < 0.01;
+    }, patienceMs, lookIntervalMs)) << "not the General tab";
+}
+
+// Quitting from the menu with the settings window open ends the process at
+// once, with every setting, the newest cleaning and the usage events in the
+// stored file. A copy of the program gets an endpoint that refuses
+// connections, so its events are recorded and stay queued.
+TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
+    const QString folder = path("app");
+    QDir().mkpath(folder);
+    const QString program = QDir(folder).filePath("orvane");
+    ASSERT_TRUE(QFile::copy(appPath, program));
+    QFile info(QDir(folder).filePath("Info.json"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(R"({"OrvaneTelemetryEndpoint": "http://127.0.0.1:9/functions/v1/telemetry-events"})");
+    info.close();
+    startDesktop(true, program);
+    if (IsSkipped() || HasFatalFailure()) return;
+    chooseFromMenu(2);
+    const std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    const QPoint cleaningTab = tabCentre(*window, 1);
+    click(cleaningTab.x(), cleaningTab.y());
+    click(window->x + window->width / 2, window->y + window->height / 2 - 60);
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                    QStringLiteral("intranet.example")});
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+
+    QElapsedTimer quitting;
+    quitting.start();
+    chooseFromMenu(1);
+    ASSERT_TRUE(app->process->waitForFinished(patienceMs)) << app->output.toStdString();
+    std::printf("menu entry to the end of the process: %lld ms\n", qlonglong(quitting.elapsed()));
+    EXPECT_LT(quitting.elapsed(), 3000);
+    EXPECT_EQ(app->process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->process->exitCode(), 0);
+
+    const Preferences stored = preferences();
+    EXPECT_EQ(stored.values.value("ignoredDomainsText").toObject().value("string").toString(), "intranet.example");
+    EXPECT_EQ(stored.integer("totalCleaned"), 1);
+    ASSERT_EQ(stored.history().size(), 1);
+    EXPECT_EQ(stored.history().at(0).toObject().value("cleanedText").toString(), cleanedLink);
+    const QStringList events = stored.eventNames();
+    EXPECT_TRUE(events.contains("settings_opened")) << events.join(' ').toStdString();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), "app_quit") << events.join(' ').toStdString();
+}
+
+}  // namespace
