@@ -28,17 +28,8 @@ add_executable(orvane ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(orvane PRIVATE OrvaneMacLib)
 add_dependencies(orvane orvane_images)
 
-# Installed: the program, its desktop entry and the icon in the hicolor theme.
-# The pictures are compiled in, so no bundle is needed beside the installed program.
-include(GNUInstallDirs)
-install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(NOT APPLE)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/orvane.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  foreach(size 16 22 24 32 48 64 128 256 512 1024)
-    install(FILES ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME orvane.png)
-  endforeach()
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/Images/orvane-app-icon.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME orvane.svg)
-endif()
+set(ORVANE_APP_ID "org.orvane.orvane" CACHE STRING
+  "Reverse-DNS identifier of the application (AppStream component, macOS bundle identifier)")
+
+# Where the install rules (cmake/Install.cmake) find the rendered pictures.
+set_property(TARGET orvane PROPERTY ORVANE_BUNDLE_IMAGES ${ORVANE_BUNDLE_IMAGES})
