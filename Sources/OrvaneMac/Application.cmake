@@ -33,3 +33,59 @@ set(ORVANE_APP_ID "org.orvane.orvane" CACHE STRING
 
 # Where the install rules (cmake/Install.cmake) find the rendered pictures.
 set_property(TARGET orvane PROPERTY ORVANE_BUNDLE_IMAGES ${ORVANE_BUNDLE_IMAGES})
+
+# macOS: Orvane.app with the Info.plist made from Resources/Info.plist.in and
+# the resource bundle beside Contents/, where AppAssets looks for it (the
+# pictures are compiled in as well, so the app runs without it).
+if(APPLE)
+  set(ORVANE_UPDATE_FEED_URL "" CACHE STRING "Address of the update feed (SUFeedURL); empty: no updates")
+  set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs updates (SUPublicEDKey); empty: no updates")
+  # Entries given only when set, so that an unset one is missing, not empty.
+  set(ORVANE_PLIST_OPTIONAL_ENTRIES "")
+  foreach(entry
+      "OrvaneTelemetryEndpoint|${ORVANE_TELEMETRY_ENDPOINT}|/functions/v1/telemetry-events"
+      "SUFeedURL|${ORVANE_UPDATE_FEED_URL}|"
+      "SUPublicEDKey|${ORVANE_UPDATE_PUBLIC_KEY}|")
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 key)
+    list(GET parts 1 value)
+    list(GET parts 2 suffix)
+    if(NOT value STREQUAL "")
+      string(REPLACE "&" "&amp;" value "${value}")
+      string(REPLACE "<" "&lt;" value "${value}")
+      string(APPEND ORVANE_PLIST_OPTIONAL_ENTRIES "\t<key>${key}</key>\n\t<string>${value}${suffix}</string>\n")
+    endif()
+  endforeach()
+
+  # The icon file, from the rendered sizes (iconutil comes with Xcode).
+  set(iconset ${CMAKE_CURRENT_BINARY_DIR}/Orvane.iconset)
+  set(icns ${CMAKE_CURRENT_BINARY_DIR}/Orvane.icns)
+  set(iconset_commands)
+  foreach(size 16 32 128 256 512)
+    math(EXPR double "${size} * 2")
+    list(APPEND iconset_commands
+      COMMAND ${CMAKE_COMMAND} -E copy ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${size}.png ${iconset}/icon_${size}x${size}.png
+      COMMAND ${CMAKE_COMMAND} -E copy ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${double}.png ${iconset}/icon_${size}x${size}@2x.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icns}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+    ${iconset_commands}
+    COMMAND iconutil -c icns -o ${icns} ${iconset}
+    DEPENDS orvane_images
+    VERBATIM)
+  target_sources(orvane PRIVATE ${icns})
+  set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+
+  set_target_properties(orvane PROPERTIES
+    MACOSX_BUNDLE ON
+    OUTPUT_NAME Orvane
+    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/Resources/Info.plist.in
+    MACOSX_BUNDLE_BUNDLE_NAME Orvane
+    MACOSX_BUNDLE_GUI_IDENTIFIER ${ORVANE_APP_ID}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+    MACOSX_BUNDLE_BUNDLE_VERSION ${ORVANE_BUILD_NUMBER}
+    MACOSX_BUNDLE_ICON_FILE Orvane.icns)
+  add_custom_command(TARGET orvane POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANE_BUNDLE_DIR} $<TARGET_BUNDLE_DIR:orvane>/Orvane_OrvaneMac.bundle
+    VERBATIM)
+endif()
