@@ -40,22 +40,8 @@ set_property(TARGET orvane PROPERTY ORVANE_BUNDLE_IMAGES ${ORVANE_BUNDLE_IMAGES}
 if(APPLE)
   set(ORVANE_UPDATE_FEED_URL "" CACHE STRING "Address of the update feed (SUFeedURL); empty: no updates")
   set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs updates (SUPublicEDKey); empty: no updates")
-  # Entries given only when set, so that an unset one is missing, not empty.
-  set(ORVANE_PLIST_OPTIONAL_ENTRIES "")
-  foreach(entry
-      "OrvaneTelemetryEndpoint|${ORVANE_TELEMETRY_ENDPOINT}|/functions/v1/telemetry-events"
-      "SUFeedURL|${ORVANE_UPDATE_FEED_URL}|"
-      "SUPublicEDKey|${ORVANE_UPDATE_PUBLIC_KEY}|")
-    string(REPLACE "|" ";" parts "${entry}")
-    list(GET parts 0 key)
-    list(GET parts 1 value)
-    list(GET parts 2 suffix)
-    if(NOT value STREQUAL "")
-      string(REPLACE "&" "&amp;" value "${value}")
-      string(REPLACE "<" "&lt;" value "${value}")
-      string(APPEND ORVANE_PLIST_OPTIONAL_ENTRIES "\t<key>${key}</key>\n\t<string>${value}${suffix}</string>\n")
-    endif()
-  endforeach()
+  include(${PROJECT_SOURCE_DIR}/cmake/InfoPlist.cmake)
+  orvane_plist_optional_entries("${ORVANE_TELEMETRY_ENDPOINT}" "${ORVANE_UPDATE_FEED_URL}" "${ORVANE_UPDATE_PUBLIC_KEY}")
 
   # The icon file, from the rendered sizes (iconutil comes with Xcode).
   set(iconset ${CMAKE_CURRENT_BINARY_DIR}/Orvane.iconset)
