@@ -28,17 +28,50 @@ add_executable(orvane ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(orvane PRIVATE OrvaneMacLib)
 add_dependencies(orvane orvane_images)
 
-# Installed: the program, its desktop entry and the icon in the hicolor theme.
-# The pictures are compiled in, so no bundle is needed beside the installed program.
-include(GNUInstallDirs)
-install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(NOT APPLE)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/orvane.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  foreach(size 16 22 24 32 48 64 128 256 512 1024)
-    install(FILES ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME orvane.png)
+set(ORVANE_APP_ID "org.orvane.orvane" CACHE STRING
+  "Reverse-DNS identifier of the application (AppStream component, macOS bundle identifier)")
+
+# Where the install rules (cmake/Install.cmake) find the rendered pictures.
+set_property(TARGET orvane PROPERTY ORVANE_BUNDLE_IMAGES ${ORVANE_BUNDLE_IMAGES})
+
+# macOS: Orvane.app with the Info.plist made from Resources/Info.plist.in and
+# the resource bundle beside Contents/, where AppAssets looks for it (the
+# pictures are compiled in as well, so the app runs without it).
+if(APPLE)
+  set(ORVANE_UPDATE_FEED_URL "" CACHE STRING "Address of the update feed (SUFeedURL); empty: no updates")
+  set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs updates (SUPublicEDKey); empty: no updates")
+  include(${PROJECT_SOURCE_DIR}/cmake/InfoPlist.cmake)
+  orvane_plist_optional_entries("${ORVANE_TELEMETRY_ENDPOINT}" "${ORVANE_UPDATE_FEED_URL}" "${ORVANE_UPDATE_PUBLIC_KEY}")
+
+  # The icon file, from the rendered sizes (iconutil comes with Xcode).
+  set(iconset ${CMAKE_CURRENT_BINARY_DIR}/Orvane.iconset)
+  set(icns ${CMAKE_CURRENT_BINARY_DIR}/Orvane.icns)
+  set(iconset_commands)
+  foreach(size 16 32 128 256 512)
+    math(EXPR double "${size} * 2")
+    list(APPEND iconset_commands
+      COMMAND ${CMAKE_COMMAND} -E copy ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${size}.png ${iconset}/icon_${size}x${size}.png
+      COMMAND ${CMAKE_COMMAND} -E copy ${ORVANE_BUNDLE_IMAGES}/orvane-app-icon-${double}.png ${iconset}/icon_${size}x${size}@2x.png)
   endforeach()
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/Images/orvane-app-icon.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME orvane.svg)
+  add_custom_command(OUTPUT ${icns}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+    ${iconset_commands}
+    COMMAND iconutil -c icns -o ${icns} ${iconset}
+    DEPENDS orvane_images
+    VERBATIM)
+  target_sources(orvane PRIVATE ${icns})
+  set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+
+  set_target_properties(orvane PROPERTIES
+    MACOSX_BUNDLE ON
+    OUTPUT_NAME Orvane
+    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/Resources/Info.plist.in
+    MACOSX_BUNDLE_BUNDLE_NAME Orvane
+    MACOSX_BUNDLE_GUI_IDENTIFIER ${ORVANE_APP_ID}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+    MACOSX_BUNDLE_BUNDLE_VERSION ${ORVANE_BUILD_NUMBER}
+    MACOSX_BUNDLE_ICON_FILE Orvane.icns)
+  add_custom_command(TARGET orvane POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANE_BUNDLE_DIR} $<TARGET_BUNDLE_DIR:orvane>/Orvane_OrvaneMac.bundle
+    VERBATIM)
 endif()
