@@ -69,7 +69,9 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
                 id: bodyBar
-                policy: body.contentHeight > body.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                // Not before the layout has given the area its height.
+                policy: body.height > 0 && body.contentHeight > body.height + 0.5 ? ScrollBar.AlwaysOn
+                                                                                   : ScrollBar.AsNeeded
             }
             Column {
                 id: lines
@@ -146,8 +148,8 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {
-                        policy: textList.contentHeight + 2 * 12 > textList.height ? ScrollBar.AlwaysOn
-                                                                                  : ScrollBar.AsNeeded
+                        policy: textList.height > 0 && textList.contentHeight + 2 * 12 > textList.height + 0.5
+                                ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                     }
                     delegate: TextEdit {
                         required property string blockText
@@ -163,6 +165,8 @@ Item {
                         wrapMode: TextEdit.Wrap
                         font: root.detail.textFont
                         color: root.colors.primary
+                        // A text with the focus takes the Escape key from shortcuts.
+                        Keys.onEscapePressed: root.dismissed()
                     }
                 }
             }

@@ -31,7 +31,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
             id: scrollBar
-            policy: cards.contentHeight > cards.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            // Not before the layout has given the list its height.
+            policy: cards.height > 0 && cards.contentHeight > cards.height + 0.5 ? ScrollBar.AlwaysOn
+                                                                                 : ScrollBar.AsNeeded
         }
         delegate: HistoryEntryRow {
             width: root.rowWidth
