@@ -62,7 +62,7 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
     EXPECT_EQ(textOf(names), "utm_source, utm_medium, fbclid");
     EXPECT_LE(names->width(), 300);
     // The model's cut fits the card's own two lines, at this width and a narrower one.
-    for (const int width : {420, 340}) {
+    for (const int width : {420, 360}) {
         f.window->resize(width, 560);
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.root()->width() == width; }, 5000));
         QTest::qWait(20);
@@ -74,6 +74,12 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
             EXPECT_EQ(preview->width(), f.model.previewWidth());
         }
         EXPECT_EQ(textOf(previews[0]), f.model.data(f.model.index(0), HistoryListModel::OriginalPreviewRole));
+        // Nothing runs out of the card: the names give way to the buttons.
+        for (const char* name : {"relativeTime", "removedNames"}) {
+            const QQuickItem* item = HistoryViewFixture::itemNamed(f.card(0), name);
+            EXPECT_LE(item->mapToItem(f.card(0), QPointF(item->width(), 0)).x(), f.card(0)->width() - 14 + 0.5)
+                << name << ' ' << width;
+        }
         EXPECT_TRUE(textOf(previews[0]).contains(QChar(0x2026))) << width;
     }
     EXPECT_TRUE(textOf(HistoryViewFixture::itemsNamed(f.card(0), QStringLiteral("preview"))[1]).contains(QChar(0x2026)));

@@ -59,6 +59,14 @@ TEST(HistoryScreenshot, CardsAndSheetInBothLanguages) {
         ASSERT_TRUE(f.load(QSize(628, 620))) << qPrintable(f.warningText());
         QTest::qWait(50);
         save(f.window->grabWindow(), QStringLiteral("%1/history-list-%2.png").arg(folder, QString::fromLatin1(code)));
+        // Narrower, so that the long link is cut in the middle too.
+        f.window->resize(420, 620);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.root()->width() == 420; }, 5000));
+        QTest::qWait(50);
+        save(f.window->grabWindow(),
+             QStringLiteral("%1/history-list-narrow-%2.png").arg(folder, QString::fromLatin1(code)));
+        f.window->resize(628, 620);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.root()->width() == 628; }, 5000));
 
         QQuickItem* card = f.card(0);
         ASSERT_NE(card, nullptr);

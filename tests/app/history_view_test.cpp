@@ -3,6 +3,7 @@
 // history, the relative times in virtual time, the actions and the detail
 // sheet's model, and the blocks a long text is shown in.
 #include "HistoryView.h"
+#include "PopoverView.h"
 
 #include "AppState.h"
 #include "ClipboardMonitor.h"
@@ -14,6 +15,8 @@
 #include "TestSupport.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -332,6 +335,44 @@ TEST(HistoryListModel, PreviewsKeepBothEndsInTwoLinesOfTheRow) {
                   2)
             << width;
     }
+}
+
+TEST(HistoryListModel, ACutNeverSplitsASurrogatePair) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x97");  // outside the BMP: two UTF-16 units
+    const QString text = emoji.repeated(300);
+    const QFont font = monospacedLinkFont(11);
+    for (const qreal width : {120.0, 181.0, 333.0}) {
+        const QString preview = twoEndedPreview(text, font, width);
+        ASSERT_LT(preview.size(), text.size()) << width;
+        for (qsizetype i = 0; i < preview.size(); ++i) {
+            if (preview.at(i).isHighSurrogate()) {
+                ASSERT_TRUE(i + 1 < preview.size() && preview.at(i + 1).isLowSurrogate()) << width << ' ' << i;
+            } else if (preview.at(i).isLowSurrogate()) {
+                ASSERT_TRUE(i > 0 && preview.at(i - 1).isHighSurrogate()) << width << ' ' << i;
+            }
+        }
+    }
+}
+
+TEST(HistoryListModel, ColoursFollowTheApplicationsPalette) {
+    HistoryFixture f;
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QSignalSpy changed(&f.model, &HistoryListModel::colorsChanged);
+    QGuiApplication::setPalette(dark);
+    EXPECT_GE(changed.count(), 1);
+    const HistoryColors colors = f.model.colors();
+    EXPECT_EQ(colors.windowBackground, QColor(30, 30, 30));
+    EXPECT_EQ(colors.primary, QColor(Qt::white));
+    EXPECT_NEAR(colors.secondary.alphaF(), 0.55, 1e-3);
+    EXPECT_NEAR(colors.cardFill.alphaF(), 0.1 * 0.55, 1e-3);
+    EXPECT_NEAR(colors.lineFill.alphaF(), 0.42, 1e-3);
+    EXPECT_EQ(colors.mint, NamedColors::standard().mint);
+    EXPECT_EQ(colors.pink, NamedColors::standard().pink);
+    QGuiApplication::setPalette(saved);
+    EXPECT_NEAR(f.model.colors().secondary.alphaF(), 0.5, 1e-3);  // the light look again
 }
 
 TEST(HistoryListModel, ActionsPutTheRowsTextsOnTheClipboardAndTheRestoreIsNotCleanedAgain) {

@@ -106,7 +106,9 @@ Item {
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignRight
-                Layout.maximumWidth: root.history.namesMaxWidth
+                // Its own width up to the maximum, less when the buttons need the room.
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.min(implicitWidth, root.history.namesMaxWidth)
                 Layout.minimumWidth: 0
             }
         }
