@@ -123,17 +123,22 @@ QString fromEngineText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+constexpr qsizetype kPreviewEnd = 512;
+}  // namespace
+
+QString previewText(const QString& text) {
+    if (text.size() <= 2 * kPreviewEnd) return text;
+    return text.left(kPreviewEnd) + QChar(0x2026) + text.right(kPreviewEnd);
+}
+
 QString previewText(std::string_view text) {
-    constexpr qsizetype kEnd = 512;
+    constexpr qsizetype kEnd = kPreviewEnd;
     // 512 characters take at most 2048 bytes of UTF-8; a longer text is
     // always more than twice 512 characters long.
     constexpr std::size_t kEndBytes = 4 * kEnd;
     const auto isContinuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
-    if (text.size() <= 2 * kEndBytes) {
-        const QString whole = fromEngineText(text);
-        if (whole.size() <= 2 * kEnd) return whole;
-        return whole.left(kEnd) + QChar(0x2026) + whole.right(kEnd);
-    }
+    if (text.size() <= 2 * kEndBytes) return previewText(fromEngineText(text));
     std::size_t headEnd = kEndBytes;
     while (headEnd > 0 && isContinuation(headEnd)) --headEnd;
     std::size_t tailStart = text.size() - kEndBytes;

@@ -38,6 +38,8 @@ QString fromEngineText(std::string_view text);
 // "…" between them, and only those ends are converted, so that neither the
 // conversion nor the measuring grows with the text.
 QString previewText(std::string_view text);
+// The same cut of a text that is converted already (a history entry's).
+QString previewText(const QString& text);
 // Line feed, vertical tab, form feed, carriage return, U+0085, U+2028 and U+2029.
 bool isLineBreak(QChar c);
 

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQml
+import Orvane
+
+// The history as cards, newest first, in a scroll area that builds only the
+// cards in sight, and the detail sheet of the card whose "Details" was
+// pressed. Fills the space it is given.
+Item {
+    id: root
+    required property HistoryListModel history
+
+    // The cards leave room for the scroll bar at the right.
+    readonly property real rowWidth: Math.max(0, width - scrollBar.width - 2)
+    Binding {
+        target: root.history
+        property: "rowWidth"
+        value: root.rowWidth
+    }
+
+    ListView {
+        id: cards
+        objectName: "historyCards"
+        anchors.fill: parent
+        model: root.history
+        spacing: 12
+        topMargin: 4
+        bottomMargin: 4
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+            // Not before the layout has given the list its height.
+            policy: cards.height > 0 && cards.contentHeight > cards.height + 0.5 ? ScrollBar.AlwaysOn
+                                                                                 : ScrollBar.AsNeeded
+        }
+        delegate: HistoryEntryRow {
+            width: root.rowWidth
+            history: root.history
+        }
+    }
+
+    // At most one sheet, made when the model has a detail to show.
+    Instantiator {
+        model: root.history.detail ? [root.history.detail] : []
+        delegate: HistoryEntrySheet {
+            required property HistoryEntryDetail modelData
+            detail: modelData
+            history: root.history
+            transientParent: root.Window.window
+        }
+    }
+}
