@@ -152,6 +152,8 @@ public:
     LinkCleanerConfiguration cleanerConfiguration() const;
     // The chooser for the language in force.
     LocalizedStrings strings() const;
+    // Where the model takes the time from; the views that show times use it too.
+    Clock& clock() const { return clock_; }
 
     // Records one cleaning that has been written to the clipboard.
     void record(const LinkCleaningResult& result);

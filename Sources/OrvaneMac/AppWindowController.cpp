@@ -1,5 +1,7 @@
 #include "AppWindowController.h"
 
+#include "HistoryView.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -66,8 +68,9 @@ void askWindowManagerToActivate(QWindow& window) {
 
 }  // namespace
 
-AppWindowController::AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views)
-    : appState_(appState), updateController_(updateController), views_(views) {}
+AppWindowController::AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views,
+                                         Scheduler& scheduler)
+    : appState_(appState), updateController_(updateController), views_(views), scheduler_(scheduler) {}
 
 // The window (and the view in it) goes before the view model it reads.
 AppWindowController::~AppWindowController() { window_.reset(); }
@@ -77,7 +80,8 @@ QQuickWindow* AppWindowController::window() const { return window_.get(); }
 void AppWindowController::makeWindow() {
     // The engine first: it chooses the renderer before the first Qt Quick window exists.
     QQmlEngine* engine = views_.engine();
-    model_ = std::make_unique<SettingsViewModel>(appState_, updateController_);
+    history_ = std::make_unique<HistoryListModel>(appState_, scheduler_, appState_.clock());
+    model_ = std::make_unique<SettingsViewModel>(appState_, updateController_, history_.get());
     window_ = std::make_unique<SettingsWindow>(engine, nullptr);
     window_->setTitle(QStringLiteral("Orvane"));
     window_->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -12,6 +12,8 @@ class QQuickWindow;
 namespace orvane {
 
 class AppState;
+class HistoryListModel;
+class Scheduler;
 class SettingsViewModel;
 class UpdateController;
 class ViewEngine;
@@ -21,8 +23,10 @@ public:
     static constexpr QSize contentSize{660, 640};
     static constexpr QSize minimumContentSize{640, 610};
 
-    // The window's views are built over `views`, which must outlive it.
-    AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views);
+    // The window's views are built over `views`, which must outlive it; the
+    // history's times are kept current through `scheduler`.
+    AppWindowController(AppState& appState, UpdateController& updateController, ViewEngine& views,
+                        Scheduler& scheduler);
     ~AppWindowController();
     AppWindowController(const AppWindowController&) = delete;
     AppWindowController& operator=(const AppWindowController&) = delete;
@@ -41,6 +45,8 @@ private:
     AppState& appState_;
     UpdateController& updateController_;
     ViewEngine& views_;
+    Scheduler& scheduler_;
+    std::unique_ptr<HistoryListModel> history_;
     std::unique_ptr<SettingsViewModel> model_;
     std::unique_ptr<QQuickView> window_;
 };

@@ -246,7 +246,8 @@ void AppDelegate::showAppWindow(AppTab tab) {
     services.telemetry.track(TelemetryEventName::settingsOpened, services.appState);
     if (!appWindowController_) {
         appWindowController_ =
-            std::make_unique<AppWindowController>(services.appState, services.updateController, services.viewEngine);
+            std::make_unique<AppWindowController>(services.appState, services.updateController, services.viewEngine,
+                                                   services.scheduler);
     }
     appWindowController_->show();
 }

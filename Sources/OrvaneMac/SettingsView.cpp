@@ -61,8 +61,9 @@ SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
     historyEmptyNote = pick(u"Cleaned links appear here.", u"Bereinigte Links erscheinen hier.");
 }
 
-SettingsViewModel::SettingsViewModel(AppState& appState, UpdateController& updateController, QObject* parent)
-    : QObject(parent), appState_(appState), updateController_(updateController) {
+SettingsViewModel::SettingsViewModel(AppState& appState, UpdateController& updateController, HistoryListModel* history,
+                                     QObject* parent)
+    : QObject(parent), appState_(appState), updateController_(updateController), history_(history) {
     // The language changes every text and the segment labels; a change of the
     // updater's state changes nothing else, but the note goes with the language.
     connect(&appState, &AppState::languageChanged, this, [this] {

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "AppState.h"
+#include "HistoryView.h"
 
 namespace orvane {
 
@@ -124,13 +125,16 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QColor mintColor READ mintColor CONSTANT)
     Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY historyChanged)
     Q_PROPERTY(int historyCount READ historyCount NOTIFY historyChanged)
+    // The History tab's list; null when the view model was made without one.
+    Q_PROPERTY(orvane::HistoryListModel* history READ history CONSTANT)
 
 public:
     static inline const QString version = QStringLiteral("0.1.9");
     static inline const QString build = QStringLiteral("10");
     static inline const QString minimumSystem = QStringLiteral("14.0");
 
-    SettingsViewModel(AppState& appState, UpdateController& updateController, QObject* parent = nullptr);
+    SettingsViewModel(AppState& appState, UpdateController& updateController, HistoryListModel* history = nullptr,
+                      QObject* parent = nullptr);
 
     SettingsTexts texts() const { return SettingsTexts(appState_.strings()); }
     QStringList tabTitles() const;
@@ -175,6 +179,7 @@ public:
     int historyCount() const { return int(appState_.historyEntries().size()); }
 
     AppState& appState() const { return appState_; }
+    HistoryListModel* history() const { return history_; }
 
     // "Show Menu Bar Icon": asks for the tray item to be shown again.
     Q_INVOKABLE void showMenuBarIcon();
@@ -200,6 +205,7 @@ signals:
 private:
     AppState& appState_;
     UpdateController& updateController_;
+    HistoryListModel* history_;
 };
 
 }  // namespace orvane

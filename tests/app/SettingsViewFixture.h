@@ -64,7 +64,7 @@ struct SettingsViewFixture {
     UpdateController updateController;
     ViewEngine views;
     QList<QQmlError> warnings;
-    AppWindowController controller{appState, updateController, views};
+    AppWindowController controller{appState, updateController, views, scheduler};
 
     // Shows the window and waits until it is on the (offscreen) screen.
     bool open() {

@@ -94,15 +94,17 @@ Pane {
             }
         }
 
-        // The list of cleaned links, newest first, one row per entry. Its view is
-        // built separately and goes into this place.
+        // The list of cleaned links, newest first, one card per entry.
         Loader {
             id: historyList
             objectName: "historyList"
             visible: !tab.settings.historyEmpty
-            active: visible
+            active: visible && tab.settings.history !== null
             Layout.fillWidth: true
             Layout.fillHeight: true
+            sourceComponent: HistoryList {
+                history: tab.settings.history
+            }
         }
     }
 }
