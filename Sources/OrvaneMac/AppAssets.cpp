@@ -19,9 +19,10 @@ std::optional<QString>& storedBundlePath() {
 QString locateBundle() {
     QDir folder(QCoreApplication::applicationDirPath());
 #ifdef Q_OS_MACOS
-    // From Orvane.app/Contents/MacOS up to the folder holding Orvane.app's contents.
+    // From Orvane.app/Contents/MacOS to Orvane.app/Contents/Resources, where
+    // code signing accepts a folder of files.
     folder.cdUp();
-    folder.cdUp();
+    folder.cd(QStringLiteral("Resources"));
 #endif
     return folder.filePath(AppAssets::bundleName);
 }

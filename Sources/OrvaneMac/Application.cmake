@@ -72,6 +72,6 @@ if(APPLE)
     MACOSX_BUNDLE_BUNDLE_VERSION ${ORVANE_BUILD_NUMBER}
     MACOSX_BUNDLE_ICON_FILE Orvane.icns)
   add_custom_command(TARGET orvane POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANE_BUNDLE_DIR} $<TARGET_BUNDLE_DIR:orvane>/Orvane_OrvaneMac.bundle
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANE_BUNDLE_DIR} $<TARGET_BUNDLE_CONTENT_DIR:orvane>/Resources/Orvane_OrvaneMac.bundle
     VERBATIM)
 endif()

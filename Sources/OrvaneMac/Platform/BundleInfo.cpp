@@ -5,10 +5,34 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <vector>
+
+#ifdef __APPLE__
+#include <CoreFoundation/CoreFoundation.h>
+#endif
 
 namespace orvane {
 
 namespace {
+
+#ifdef __APPLE__
+// The string entries of the application bundle's Info.plist.
+QVariantMap infoDictionary() {
+    QVariantMap values;
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    CFDictionaryRef info = bundle ? CFBundleGetInfoDictionary(bundle) : nullptr;
+    if (!info) return values;
+    const CFIndex count = CFDictionaryGetCount(info);
+    std::vector<const void*> keys(size_t(count)), entries(size_t(count));
+    CFDictionaryGetKeysAndValues(info, keys.data(), entries.data());
+    for (CFIndex i = 0; i < count; ++i) {
+        if (CFGetTypeID(keys[i]) != CFStringGetTypeID() || CFGetTypeID(entries[i]) != CFStringGetTypeID()) continue;
+        values.insert(QString::fromCFString(static_cast<CFStringRef>(keys[i])),
+                      QString::fromCFString(static_cast<CFStringRef>(entries[i])));
+    }
+    return values;
+}
+#endif
 
 QVariantMap compiledIn() {
     QVariantMap values;
@@ -17,6 +41,11 @@ QVariantMap compiledIn() {
     // The build's telemetry setting is only a base, to which the telemetry
     // service adds its path; the "OrvaneTelemetryEndpoint" entry, when a file
     // gives one, is a whole address and wins over it.
+#ifdef __APPLE__
+    // The bundle's own Info.plist: its version keys, endpoint and update feed.
+    const QVariantMap info = infoDictionary();
+    for (auto it = info.begin(); it != info.end(); ++it) values.insert(it.key(), it.value());
+#endif
     return values;
 }
 

@@ -1,7 +1,7 @@
 // The application's information dictionary: version keys, the telemetry
-// endpoint and the update feed. Linux: the version keys compiled in from CMake
-// settings, each overridable by "Info.json" beside the executable, which may
-// also give the other entries.
+// endpoint and the update feed. macOS: the bundle's Info.plist. Linux: the
+// version keys compiled in from CMake settings. On both, "Info.json" beside
+// the executable may override any entry and give the others.
 #pragma once
 
 #include <QString>
