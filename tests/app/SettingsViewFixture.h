@@ -13,6 +13,7 @@
 #include "SettingsView.h"
 #include "TestSupport.h"
 #include "UpdateController.h"
+#include "FakeUpdater.h"
 #include "ViewEngine.h"
 
 #include <QQmlEngine>
@@ -22,19 +23,6 @@
 #include <memory>
 
 namespace orvane::tests {
-
-// The update framework's updater as a test drives it.
-class FakeUpdater : public StandardUpdater {
-public:
-    bool canCheckForUpdates() const override { return canCheck; }
-    void checkForUpdates() override { ++checks; }
-    void setCanCheck(bool value) {
-        canCheck = value;
-        emit canCheckForUpdatesChanged();
-    }
-    bool canCheck = true;
-    int checks = 0;
-};
 
 inline BundleInfo updateConfiguredInfo() {
     return BundleInfo::fromMap({{UpdateController::feedUrlKey, QStringLiteral("https://updates.example.org/appcast.xml")},

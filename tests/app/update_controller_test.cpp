@@ -4,25 +4,15 @@
 
 #include "LocalizedStrings.h"
 #include "Platform/BundleInfo.h"
+#include "FakeUpdater.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace orvane;
+using orvane::tests::FakeUpdater;
 
 namespace {
-
-class FakeUpdater : public StandardUpdater {
-public:
-    bool canCheckForUpdates() const override { return canCheck; }
-    void checkForUpdates() override { ++checks; }
-    void setCanCheck(bool value) {
-        canCheck = value;
-        emit canCheckForUpdatesChanged();
-    }
-    bool canCheck = true;
-    int checks = 0;
-};
 
 BundleInfo infoWith(const QVariant& feed, const QVariant& key) {
     QVariantMap values;
