@@ -550,9 +550,51 @@ private:
         return isTopLevelDomain(last);
     }
 
+#if defined(__SSE2__)
+    // The common dotted words ("notes.txt", "v1.2.3", "e.g.") at once: a word
+    // before the dot (not "www"), a run of ASCII after it that ends within
+    // sixteen bytes, not at an "@", and a last label that is no top-level
+    // domain and cannot end an IPv4 address. Returns the end of the run to
+    // resume at, or 0 when the general path must decide. What it turns away,
+    // the general path (atWebAddress) turns away too, for the same reasons.
+    std::size_t dottedWordEnd(std::size_t dot) const {
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+        if (dot <= floor_ || dot + 17 > text_.size() || !kRunBytes[data[dot - 1]] || data[dot - 1] == '.') return 0;
+        if (dot >= 3 && (data[dot - 1] | 0x20) == 'w' && (data[dot - 2] | 0x20) == 'w' && (data[dot - 3] | 0x20) == 'w')
+            return 0;
+        const unsigned stops = notRunBytes(data + dot + 1);
+        if (!stops) return 0;
+        const unsigned length = static_cast<unsigned>(__builtin_ctz(stops));
+        const std::size_t end = dot + 1 + length;
+        if (data[end] >= 0x80 || data[end] == '@') return 0;  // the run goes on, or an address
+        const unsigned inRun = (1u << length) - 1;
+        const unsigned dots = inRun & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + dot + 1)),
+                                          _mm_set1_epi8('.'))));
+        const unsigned others = inRun & ~dots;
+        if (!others) return 0;  // only dots after this one
+        // The last label: after the last dot before the last byte that is no dot.
+        const unsigned labelEnd = 32 - static_cast<unsigned>(__builtin_clz(others));
+        const unsigned dotsBefore = dots & ((1u << labelEnd) - 1);
+        const unsigned labelStart = dotsBefore ? 32 - static_cast<unsigned>(__builtin_clz(dotsBefore)) : 0;
+        const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
+        if (data[label] >= '0' && data[label] <= '9') return data[end] == ':' || data[end] == '/' ? 0 : end;
+        if (labelLength <= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + label, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * labelLength);
+            return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) & mask, labelLength) ? 0 : end;
+        }
+        return isTopLevelDomain(text_.substr(label, labelLength)) ? 0 : end;
+    }
+#endif
+
     // An e-mail address or a web address without a scheme around a "." or "@".
     std::size_t atDotOrAt(std::size_t trigger) {
         if (text_[trigger] == '@') return atAddress(runStart(trigger), trigger);
+#if defined(__SSE2__)
+        if (const std::size_t end = dottedWordEnd(trigger)) return end;
+#endif
         const std::size_t end = runEnd(trigger);
         if (end < text_.size() && text_[end] == '@') return atAddress(runStart(trigger), end);
         // No dot stands between the start of the run and the dot the scan
