@@ -4,12 +4,18 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "LinkCleaner.h"
 #include "Unicode.h"
+
+// The scan takes sixteen bytes a step with SSE2 (every x86-64); elsewhere, or
+// built with ORVANE_PORTABLE_SCAN, it takes the portable path, which finds the same.
+#if defined(__SSE2__) && !defined(ORVANE_PORTABLE_SCAN)
+#define ORVANE_SCAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define ORVANE_SCAN_SSE2 0
+#endif
 
 namespace orvane {
 
@@ -224,41 +230,41 @@ private:
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
 
     // The next ':', '.' or '@' at or after `from`.
-#if defined(__SSE2__)
-    // Sixteen bytes a step, compared with all three at once: in text dense
-    // with triggers (dotted words, times, addresses) this costs a few
-    // instructions each, and in plain prose well under one per byte.
-    std::size_t nextTrigger(std::size_t from) const {
+    std::size_t nextTrigger(std::size_t from) {
+        std::size_t at = from;
+#if ORVANE_SCAN_SSE2
+        // Where triggers are dense (dotted words, times, addresses) the next
+        // one is mostly within a few steps of sixteen bytes, each compared
+        // with all three at once; up to 256 bytes are looked at so.
         const char* data = text_.data();
         const std::size_t size = text_.size();
         const __m128i colons = _mm_set1_epi8(':'), dots = _mm_set1_epi8('.'), atSigns = _mm_set1_epi8('@');
-        std::size_t at = from;
-        for (; at + 16 <= size; at += 16) {
+        for (int step = 0; step < 16; ++step, at += 16) {
+            if (at + 16 > size) {
+                for (; at < size; ++at)
+                    if (data[at] == ':' || data[at] == '.' || data[at] == '@') return at;
+                return size;
+            }
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
             const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, colons), _mm_cmpeq_epi8(bytes, dots)),
                                               _mm_cmpeq_epi8(bytes, atSigns));
             if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
                 return at + static_cast<std::size_t>(__builtin_ctz(mask));
         }
-        for (; at < size; ++at)
-            if (data[at] == ':' || data[at] == '.' || data[at] == '@') return at;
-        return size;
-    }
-#else
-    // Each of the three is looked up with memchr, which is fast on long
-    // stretches, and remembered until the scan passes it.
-    std::size_t nextTrigger(std::size_t from) {
+#endif
+        // On long stretches without one, each of the three is looked up with
+        // memchr, which is fastest there, and remembered until the scan
+        // passes it (no other stands between where it was looked up and it).
         std::size_t nearest = text_.size();
         for (std::size_t k = 0; k < 3; ++k) {
-            if (next_[k] == kUnknown || next_[k] < from) {
-                const void* hit = std::memchr(text_.data() + from, kTriggers[k], text_.size() - from);
+            if (next_[k] == kUnknown || next_[k] < at) {
+                const void* hit = std::memchr(text_.data() + at, kTriggers[k], text_.size() - at);
                 next_[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
             }
             nearest = std::min(nearest, next_[k]);
         }
         return nearest;
     }
-#endif
 
     // Whether the dot at `dot` is the last byte of its run ("word. Next"). Such
     // a dot is passed at once: the scan resumes at the end of a run or of a
@@ -394,14 +400,20 @@ private:
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
         while (at < size) {
-#if defined(__SSE2__)
+#if ORVANE_SCAN_SSE2
             // Sixteen bytes a step: a dotted word ends within the first step,
             // and long runs ("a.a.a.", leaders) are walked at memory speed.
-            for (; at + 16 <= size; at += 16)
+            const __m128i dots = _mm_set1_epi8('.');
+            for (; at + 16 <= size; at += 16) {
+                // Sixteen dots (leaders, ellipses) are one comparison.
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), dots)) ==
+                    0xFFFF)
+                    continue;
                 if (const unsigned stops = notRunBytes(data + at)) {
                     at += static_cast<std::size_t>(__builtin_ctz(stops));
                     break;
                 }
+            }
 #else
             // Eight bytes a step with one branch: long runs ("a.a.a.") are walked
             // at memory speed, and eight dots (leaders, ellipses) are one comparison.
@@ -421,7 +433,7 @@ private:
         return at;
     }
 
-#if defined(__SSE2__)
+#if ORVANE_SCAN_SSE2
     // Bit i is set when byte i of the sixteen at `p` is not a run byte
     // (kRunBytes: ASCII letters and digits, "-", "_", ".", "+", "%").
     static unsigned notRunBytes(const unsigned char* p) {
@@ -521,7 +533,7 @@ private:
     // that label is a top-level domain or ends an IPv4 address (digits, then
     // ":" or "/").
     bool mayBeWebAddress(std::size_t from, std::size_t runEnd) const {
-        if ((text_[from] | 0x20) == 'w' && runEnd - from >= 4 && endsWithIgnoringCase(text_.substr(from, 4), "www."))
+        if (runEnd - from >= 4 && (text_[from] | 0x20) == 'w' && endsWithIgnoringCase(text_.substr(from, 4), "www."))
             return true;
         return lastLabelMayEndHost(from, runEnd);
     }
@@ -550,7 +562,7 @@ private:
         return isTopLevelDomain(last);
     }
 
-#if defined(__SSE2__)
+#if ORVANE_SCAN_SSE2
     // The common dotted words ("notes.txt", "v1.2.3", "e.g.") at once: a word
     // before the dot (not "www"), a run of ASCII after it that ends within
     // sixteen bytes, not at an "@", and a last label that is no top-level
@@ -579,7 +591,7 @@ private:
         const unsigned labelStart = dotsBefore ? 32 - static_cast<unsigned>(__builtin_clz(dotsBefore)) : 0;
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
         if (data[label] >= '0' && data[label] <= '9') return data[end] == ':' || data[end] == '/' ? 0 : end;
-        if (labelLength <= 8) {
+        if (labelLength <= 8 && label + 8 <= text_.size()) {
             std::uint64_t word;
             std::memcpy(&word, data + label, 8);
             const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * labelLength);
@@ -592,7 +604,7 @@ private:
     // An e-mail address or a web address without a scheme around a "." or "@".
     std::size_t atDotOrAt(std::size_t trigger) {
         if (text_[trigger] == '@') return atAddress(runStart(trigger), trigger);
-#if defined(__SSE2__)
+#if ORVANE_SCAN_SSE2
         if (const std::size_t end = dottedWordEnd(trigger)) return end;
 #endif
         const std::size_t end = runEnd(trigger);
@@ -665,11 +677,9 @@ private:
 
     std::string_view text_;
     const LinkDetector::MatchHandler& handler_;
-#if !defined(__SSE2__)
     static constexpr char kTriggers[3] = {':', '.', '@'};
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
-#endif
     std::size_t floor_ = 0;  // end of the last link found or rejected whole
     std::size_t mailtoRejectedUntil_ = 0;  // "mailto:" before this is no link
     std::string scratch_;

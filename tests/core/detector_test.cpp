@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "OrvaneCore/LinkDetector.h"
 
 using namespace orvane;
@@ -151,6 +153,23 @@ TEST(Detect, AdversarialRunsFinishAndFindWhatIsThere) {
         while (run.size() < 300000) run += unit;
         EXPECT_TRUE(find(run).empty()) << unit;
         EXPECT_EQ(find(run + " https://example.com/").size(), 1u) << unit;
+    }
+}
+
+TEST(Detect, ReadsNothingPastTheEndOfTheText) {
+    // The text ends where its buffer ends (no terminating zero), so a read
+    // past it is caught by the sanitized build. Endings the wide reads of the
+    // scan meet: runs of dots, dotted words and labels close to the end.
+    std::vector<std::string> endings = {"..", "a ......", "x.www", "www.", "mailto:", "a@b.", "example.co", "e.g.",
+                                        "notes.txt", "x.amsterdam", "1.2.3.4", "é.", "a.é"};
+    std::vector<std::string> texts;
+    for (const auto& ending : endings)
+        for (std::size_t pad = 0; pad < 24; ++pad) texts.push_back(std::string(pad, ' ') + "see " + ending);
+    for (const auto& text : texts) {
+        const auto buffer = std::make_unique<char[]>(text.size());
+        std::copy(text.begin(), text.end(), buffer.get());
+        const std::string_view exact(buffer.get(), text.size());
+        EXPECT_EQ(LinkDetector().matches(exact), LinkDetector().matches(text)) << text;
     }
 }
 
