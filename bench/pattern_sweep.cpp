@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     orvane::bench::keepFreedMemory();
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    // A cleaner keeps scratch space between calls: one for each thread.
+    const auto configuration = orvane::LinkCleanerConfiguration::withDefaults();
+    const orvane::LinkCleaner cleaner(configuration);
 
     std::vector<std::string> units;
     for (auto a : kTokens)
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         std::erase_if(units, [&](const std::string& unit) { return unit.find(filter) == std::string::npos; });
 
     const std::size_t middle = std::min(large, small * 4);
-    const auto measure = [&](const std::string& unit) {
+    const auto measure = [&](const orvane::LinkCleaner& cleaner, const std::string& unit) {
         Finding result{unit, nanosecondsPerByte(cleaner, repeated(unit, small), 0.005), 0, middle};
         result.large = nanosecondsPerByte(cleaner, repeated(unit, middle), 0.01);
         if (result.large <= limit * result.small && middle < large) {
@@ -158,8 +160,9 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> nextUnit{0};
     std::mutex printing;
     const auto work = [&] {
+        const orvane::LinkCleaner own(configuration);
         for (std::size_t i; (i = nextUnit++) < units.size();) {
-            results[i] = measure(units[i]);
+            results[i] = measure(own, units[i]);
             if (verbose) {
                 const std::lock_guard lock(printing);
                 print(results[i], stderr);
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
     for (Finding& result : results) {
         if (!isOver(result)) continue;
-        Finding again = measure(result.unit);
+        Finding again = measure(cleaner, result.unit);
         if (isOver(again)) {
             again.small = std::min(again.small, nanosecondsPerByte(cleaner, repeated(result.unit, small), 0.05));
             if (again.largeBytes == large)
