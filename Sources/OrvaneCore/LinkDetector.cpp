@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -549,10 +550,11 @@ private:
         if (last[0] >= '0' && last[0] <= '9')
             return runEnd < text_.size() && (text_[runEnd] == ':' || text_[runEnd] == '/') &&
                    std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-        // A label of at most eight bytes is read in one load. The run's bytes
-        // are letters, digits, "-", "_", "+", "%" and bytes above 0x7F; setting
-        // bit 5 lowers the letters and leaves no other byte a letter.
-        if (last.size() <= 8 && label + 8 <= text_.size()) {
+        // A label of at most eight bytes is read in one load (its first byte
+        // the lowest, as the table packs them). The run's bytes are letters,
+        // digits, "-", "_", "+", "%" and bytes above 0x7F; setting bit 5
+        // lowers the letters and leaves no other byte a letter.
+        if (std::endian::native == std::endian::little && last.size() <= 8 && label + 8 <= text_.size()) {
             std::uint64_t word;
             std::memcpy(&word, text_.data() + label, 8);
             const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * last.size());
