@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint64_t kProseSeed = 0x6F7276616E650001ULL;
 constexpr std::uint64_t kLinkDenseSeed = 0x6F7276616E650002ULL;
 constexpr std::uint64_t kParametersSeed = 0x6F7276616E650003ULL;
+constexpr std::uint64_t kDottedSeed = 0x6F7276616E650004ULL;
 
 constexpr std::array<std::string_view, 128> kWords = {
     "the",       "of",        "and",      "to",         "in",        "a",         "is",        "that",
@@ -295,6 +296,80 @@ Paragraph linkDenseLine(Prng& prng) {
     return line;
 }
 
+// Dotted words that are no links, as technical prose and release notes hold
+// them: file names, versions, abbreviations, numbers, dotted identifiers.
+void appendDottedWord(std::string& out, Prng& prng) {
+    static constexpr std::array<std::string_view, 24> files = {
+        "notes.txt",   "config.yaml",  "report.pdf",     "photo.jpeg",  "main.cpp",     "archive.tar.gz",
+        "data.json",   "index.html",   "Makefile.am",    "style.css",   "build.gradle", "package.json",
+        "setup.cfg",   "debian/rules", "src/parser.c",   "lib/util.js", "test_api.rb",  "CHANGES.txt",
+        "image.png",   "video.mp4",    "module.ko",      "libfoo.so.1", "kernel.img",   "backup.bak",
+    };
+    static constexpr std::array<std::string_view, 12> abbreviations = {
+        "e.g.", "i.e.", "etc.", "a.m.", "p.m.", "vs.", "approx.", "Fig.", "No.", "U.S.", "cf.", "Dr.",
+    };
+    static constexpr std::array<std::string_view, 8> identifiers = {
+        "os.path.join", "std::string.size", "foo.bar.baz", "self.config", "obj.method()", "this.value",
+        "org.example.Main", "window.location",
+    };
+    switch (prng.below(10)) {
+    case 0:
+    case 1:
+    case 2: out += prng.pick(files); break;
+    case 3:
+    case 4:
+        if (prng.percent(50)) out += 'v';
+        out += std::to_string(prng.below(10));
+        out += '.';
+        out += std::to_string(prng.below(30));
+        if (prng.percent(70)) {
+            out += '.';
+            out += std::to_string(prng.below(100));
+        }
+        if (prng.percent(15)) out += "-rc1";
+        break;
+    case 5:
+    case 6: out += prng.pick(abbreviations); break;
+    case 7: out += std::to_string(prng.below(1000)); out += '.'; out += std::to_string(prng.below(100)); break;
+    case 8: out += prng.pick(identifiers); break;
+    default: out += "..."; break;
+    }
+}
+
+// A line of 8 to 23 words, about one in six of them dotted; now and then a
+// bare domain, an address or a tracked link.
+Paragraph dottedLine(Prng& prng) {
+    static constexpr std::array<std::string_view, 6> domains = {
+        "example.com", "docs.example.org", "mirror.example.net", "example.de", "bugs.example.com", "lists.example.org",
+    };
+    Paragraph line;
+    const std::size_t words = 8 + prng.below(16);
+    for (std::size_t i = 0; i < words; ++i) {
+        if (i) line.text += ' ';
+        if (prng.percent(18)) appendDottedWord(line.text, prng);
+        else appendWord(line.text, prng, i == 0);
+        if (prng.percent(5)) line.text += prng.percent(50) ? ',' : '.';
+    }
+    const std::size_t extra = prng.below(100);
+    if (extra < 6) {
+        line.text += " (";
+        line.text += prng.pick(domains);
+        line.text += ')';
+        ++line.links;
+    } else if (extra < 9) {
+        line.text += ' ';
+        line.text += emailAddress(prng);
+        ++line.links;
+    } else if (extra < 10) {
+        line.text += ' ';
+        line.text += trackedLink(prng);
+        ++line.links;
+        ++line.trackedLinks;
+    }
+    line.text += prng.percent(60) ? ".\n" : "\n";
+    return line;
+}
+
 template <typename Generator>
 Corpus filledCorpus(std::string name, std::size_t size, std::uint64_t seed, Generator generate) {
     Corpus corpus{std::move(name), {}, 0, 0};
@@ -320,6 +395,10 @@ Corpus proseCorpus(std::size_t size) { return filledCorpus(sizeName("prose", siz
 
 Corpus linkDenseCorpus(std::size_t size) {
     return filledCorpus(sizeName("link-dense", size), size, kLinkDenseSeed, linkDenseLine);
+}
+
+Corpus dottedProseCorpus(std::size_t size) {
+    return filledCorpus(sizeName("dotted-prose", size), size, kDottedSeed, dottedLine);
 }
 
 Corpus repeatedCorpus(std::string name, std::string_view unit, std::size_t size) {
@@ -364,7 +443,7 @@ Corpus clipboardCorpus() {
 
 std::vector<std::string> corpusNames() {
     return {"clipboard-200B", "prose-1MB",   "prose-50MB", "prose-64MB", "link-dense-10MB",
-            "dots-10MB",      "a-dot-10MB",  "parens-10MB", "www-10MB",  "params-100k"};
+            "dotted-prose-8MB", "dots-10MB",  "a-dot-10MB", "parens-10MB", "www-10MB", "params-100k"};
 }
 
 Corpus makeCorpus(std::string_view name) {
@@ -373,6 +452,7 @@ Corpus makeCorpus(std::string_view name) {
     if (name == "prose-50MB") return proseCorpus(50 * kMiB);
     if (name == "prose-64MB") return proseCorpus(64 * kMiB);
     if (name == "link-dense-10MB") return linkDenseCorpus(10 * kMiB);
+    if (name == "dotted-prose-8MB") return dottedProseCorpus(8 * kMiB);
     if (name == "dots-10MB") return repeatedCorpus(std::string(name), ".", 10 * kMiB);
     if (name == "a-dot-10MB") return repeatedCorpus(std::string(name), "a.a.a.", 10 * kMiB);
     if (name == "parens-10MB") return repeatedCorpus(std::string(name), "((((", 10 * kMiB);

@@ -43,6 +43,9 @@ struct Corpus {
 Corpus proseCorpus(std::size_t size);
 // One tracked link per line with a few words around it.
 Corpus linkDenseCorpus(std::size_t size);
+// Lines of prose dense with dotted words that are no links (file names,
+// versions, abbreviations), a bare domain or an address now and then.
+Corpus dottedProseCorpus(std::size_t size);
 // `unit` repeated up to exactly `size` bytes (the last copy may be cut).
 Corpus repeatedCorpus(std::string name, std::string_view unit, std::size_t size);
 // One link whose query holds `count` parameters, about a third of them tracked.

@@ -600,6 +600,9 @@ CleanedLink LinkCleaner::clean(Url url) const {
 
 bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std::string& out,
                             std::vector<RemovedQueryItem>& removedOut) const {
+    // Only http and https links are cleaned: most others ("mailto:" + an
+    // address) are turned away by their first letter, before they are split.
+    if (link.empty() || (link[0] | 0x20) != 'h') return false;
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery) return false;
     if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))

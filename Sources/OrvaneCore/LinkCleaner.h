@@ -74,6 +74,8 @@ struct Url {
 // One cleaned link and the parameters taken out of it.
 using CleanedLink = std::pair<std::string, std::vector<RemovedQueryItem>>;
 
+// A cleaner keeps working memory between calls, so one cleaner serves one
+// thread at a time; a copy shares the tables and has memory of its own.
 class LinkCleaner {
 public:
     explicit LinkCleaner(LinkCleanerConfiguration configuration);

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "LinkCleaner.h"
 #include "Unicode.h"
+
+// The scan takes sixteen bytes a step with SSE2 (every x86-64); elsewhere, or
+// built with ORVANE_PORTABLE_SCAN, it takes the portable path, which finds the same.
+#if defined(__SSE2__) && !defined(ORVANE_PORTABLE_SCAN)
+#define ORVANE_SCAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define ORVANE_SCAN_SSE2 0
+#endif
 
 namespace orvane {
 
@@ -115,6 +125,88 @@ constexpr std::string_view kTopLevelDomains[] = {
 #include "TopLevelDomains.inc"
 };
 
+// The top-level domains written in ASCII, in a hash table built by the
+// compiler: a label is looked up with one hash and, mostly, one comparison of
+// three words, and most labels that are none (file extensions, numbers, single
+// letters) are turned away by their first letter and length alone.
+constexpr std::size_t kLongestAsciiDomain = 24;
+
+struct PackedLabel {
+    std::uint64_t words[3] = {0, 0, 0};  // lower-case bytes, little end first, zero-padded
+    std::size_t length = 0;
+
+    constexpr std::size_t slot(std::size_t bits) const {
+        const std::uint64_t mixed =
+            (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ (words[2] * 0xC2B2AE3D27D4EB4Full) ^ length) *
+            0xFF51AFD7ED558CCDull;
+        return static_cast<std::size_t>(mixed >> (64 - bits));
+    }
+    constexpr bool operator==(const PackedLabel&) const = default;
+};
+
+// Packs a label of at most kLongestAsciiDomain ASCII bytes, in lower case.
+constexpr PackedLabel packLabel(std::string_view label) {
+    PackedLabel packed;
+    packed.length = label.size();
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        const std::uint64_t lower = c | (static_cast<unsigned>(c - 'A') < 26 ? 0x20 : 0);
+        packed.words[i / 8] |= lower << (8 * (i % 8));
+    }
+    return packed;
+}
+
+constexpr bool isAsciiName(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+class AsciiDomainTable {
+public:
+    static constexpr std::size_t kBits = 12;  // 4096 slots for about 1,500 names: few collisions
+
+    constexpr AsciiDomainTable() {
+        for (std::string_view name : kTopLevelDomains) {
+            if (!isAsciiName(name)) continue;
+            if (name.size() > kLongestAsciiDomain) throw "a top-level domain longer than the table allows";
+            const PackedLabel packed = packLabel(name);
+            std::size_t at = packed.slot(kBits);
+            while (slots_[at].length) at = (at + 1) % slots_.size();
+            slots_[at] = packed;
+            lengthsByFirstLetter_[static_cast<unsigned char>(name[0] | 0x20) - 'a'] |= 1u << name.size();
+        }
+    }
+
+    // `label`: ASCII, 1 to kLongestAsciiDomain bytes.
+    constexpr bool contains(std::string_view label) const {
+        return mayContain(static_cast<unsigned char>(label[0] | 0x20), label.size()) && find(packLabel(label));
+    }
+
+    // A label of 1 to 8 bytes, packed as packLabel does (little end first).
+    bool containsLowered(std::uint64_t word, std::size_t length) const {
+        PackedLabel packed;
+        packed.words[0] = word;
+        packed.length = length;
+        return mayContain(static_cast<unsigned char>(word), length) && find(packed);
+    }
+
+private:
+    constexpr bool mayContain(unsigned lowerFirst, std::size_t length) const {
+        const unsigned letter = lowerFirst - 'a';
+        return letter < 26 && (lengthsByFirstLetter_[letter] & (1u << length));
+    }
+
+    constexpr bool find(const PackedLabel& packed) const {
+        for (std::size_t at = packed.slot(kBits);; at = (at + 1) % slots_.size()) {
+            if (slots_[at] == packed) return true;
+            if (!slots_[at].length) return false;
+        }
+    }
+
+    std::array<PackedLabel, std::size_t{1} << kBits> slots_{};
+    std::array<std::uint32_t, 26> lengthsByFirstLetter_{};  // bit n: some name of n bytes starts with the letter
+};
+constexpr AsciiDomainTable kAsciiDomains;
+
 class Scanner {
 public:
     Scanner(std::string_view text, const LinkDetector::MatchHandler& handler) : text_(text), handler_(handler) {}
@@ -138,14 +230,36 @@ private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
 
-    // The next ':', '.' or '@' at or after `from`. Each of the three is looked
-    // up with memchr, which is fast on long stretches, and remembered until
-    // the scan passes it.
+    // The next ':', '.' or '@' at or after `from`.
     std::size_t nextTrigger(std::size_t from) {
+        std::size_t at = from;
+#if ORVANE_SCAN_SSE2
+        // Where triggers are dense (dotted words, times, addresses) the next
+        // one is mostly within a few steps of sixteen bytes, each compared
+        // with all three at once; up to 256 bytes are looked at so.
+        const char* data = text_.data();
+        const std::size_t size = text_.size();
+        const __m128i colons = _mm_set1_epi8(':'), dots = _mm_set1_epi8('.'), atSigns = _mm_set1_epi8('@');
+        for (int step = 0; step < 16; ++step, at += 16) {
+            if (at + 16 > size) {
+                for (; at < size; ++at)
+                    if (data[at] == ':' || data[at] == '.' || data[at] == '@') return at;
+                return size;
+            }
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, colons), _mm_cmpeq_epi8(bytes, dots)),
+                                              _mm_cmpeq_epi8(bytes, atSigns));
+            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+                return at + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+#endif
+        // On long stretches without one, each of the three is looked up with
+        // memchr, which is fastest there, and remembered until the scan
+        // passes it (no other stands between where it was looked up and it).
         std::size_t nearest = text_.size();
         for (std::size_t k = 0; k < 3; ++k) {
-            if (next_[k] == kUnknown || next_[k] < from) {
-                const void* hit = std::memchr(text_.data() + from, kTriggers[k], text_.size() - from);
+            if (next_[k] == kUnknown || next_[k] < at) {
+                const void* hit = std::memchr(text_.data() + at, kTriggers[k], text_.size() - at);
                 next_[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
             }
             nearest = std::min(nearest, next_[k]);
@@ -184,8 +298,9 @@ private:
 
     // The rest of a link from `from`: up to a character that ends links or a
     // closing bracket without its opening one, then without trailing punctuation
-    // (never shorter than `minimum`).
-    std::size_t bodyEnd(std::size_t from, std::size_t minimum) const {
+    // (never shorter than `minimum`). `scanEnd`, when given, receives where the
+    // scan stopped before the trailing punctuation was dropped.
+    std::size_t bodyEnd(std::size_t from, std::size_t minimum, std::size_t* scanEnd = nullptr) const {
         int parens = 0, squares = 0, braces = 0;
         std::size_t at = from;
         while (at < text_.size()) {
@@ -210,6 +325,7 @@ private:
             else if (c == '}' && --braces < 0) break;
             at += length;
         }
+        if (scanEnd) *scanEnd = at;
         while (at > minimum && (asciiClass(byte(at - 1)) & kTrailing)) {
             --at;
             // "&amp;" and the like at the end came from HTML: drop the whole entity.
@@ -269,9 +385,10 @@ private:
     // end of the last link.
     std::size_t runStart(std::size_t end) const {
         std::size_t at = end;
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         while (at > floor_) {
-            if (asciiClass(byte(at - 1)) & kRun) { --at; continue; }
-            if (byte(at - 1) < 0x80) break;
+            if (kRunBytes[data[at - 1]]) { --at; continue; }
+            if (data[at - 1] < 0x80) break;
             const std::size_t start = unicode::previousStart(text_, at);
             if (start < floor_ || classify(unicode::decode(text_, start).codePoint) != Wide::hostLetter) break;
             at = start;
@@ -284,6 +401,21 @@ private:
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
         while (at < size) {
+#if ORVANE_SCAN_SSE2
+            // Sixteen bytes a step: a dotted word ends within the first step,
+            // and long runs ("a.a.a.", leaders) are walked at memory speed.
+            const __m128i dots = _mm_set1_epi8('.');
+            for (; at + 16 <= size; at += 16) {
+                // Sixteen dots (leaders, ellipses) are one comparison.
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), dots)) ==
+                    0xFFFF)
+                    continue;
+                if (const unsigned stops = notRunBytes(data + at)) {
+                    at += static_cast<std::size_t>(__builtin_ctz(stops));
+                    break;
+                }
+            }
+#else
             // Eight bytes a step with one branch: long runs ("a.a.a.") are walked
             // at memory speed, and eight dots (leaders, ellipses) are one comparison.
             constexpr std::uint64_t kEightDots = 0x2E2E2E2E2E2E2E2Eull;
@@ -294,12 +426,34 @@ private:
                       kRunBytes[data[at + 4]] & kRunBytes[data[at + 5]] & kRunBytes[data[at + 6]] & kRunBytes[data[at + 7]]))
                     break;
             }
+#endif
             while (at < size && kRunBytes[data[at]]) ++at;
             if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
         }
         return at;
     }
+
+#if ORVANE_SCAN_SSE2
+    // Bit i is set when byte i of the sixteen at `p` is not a run byte
+    // (kRunBytes: ASCII letters and digits, "-", "_", ".", "+", "%").
+    static unsigned notRunBytes(const unsigned char* p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A range test in signed compares: shifted so that the range starts at -128.
+        const auto inRange = [](__m128i value, char first, int count) {
+            return _mm_cmplt_epi8(_mm_sub_epi8(value, _mm_set1_epi8(static_cast<char>(first + 128))),
+                                  _mm_set1_epi8(static_cast<char>(-128 + count)));
+        };
+        const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+        const __m128i digits = inRange(bytes, '0', 10);
+        const __m128i signs =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'))));
+        const __m128i run = _mm_or_si128(_mm_or_si128(letters, digits), signs);
+        return ~static_cast<unsigned>(_mm_movemask_epi8(run)) & 0xFFFFu;
+    }
+#endif
 
     void emit(std::size_t begin, std::size_t end, std::string_view prefix) {
         const std::string_view found = text_.substr(begin, end - begin);
@@ -317,7 +471,9 @@ private:
     std::size_t atColon(std::size_t colon) {
         // Most colons in text are neither "://" nor "mailto:".
         const bool slashes = colon + 2 < text_.size() && text_[colon + 1] == '/' && text_[colon + 2] == '/';
-        if (!slashes && !(colon >= 6 && endsWithIgnoringCase(text_.substr(colon - 6, 6), "mailto"))) return colon + 1;
+        if (!slashes && !(colon >= 6 && (text_[colon - 1] | 0x20) == 'o' &&
+                          endsWithIgnoringCase(text_.substr(colon - 6, 6), "mailto")))
+            return colon + 1;
         std::size_t start = colon;
         while (start > floor_ && has(start - 1, kScheme)) --start;
         while (start < colon && !isLetter(text_[start])) ++start;
@@ -350,22 +506,124 @@ private:
             return end;
         }
         if (colon - start == 6 && endsWithIgnoringCase(text_.substr(start, 6), "mailto")) {
-            const std::size_t end = bodyEnd(colon + 1, colon + 1);
+            // An address starting with "@" is none; a "mailto:" inside the body
+            // of one that was rejected is rejected too (see below).
+            if ((colon + 1 < text_.size() && text_[colon + 1] == '@') || colon < mailtoRejectedUntil_) return colon + 1;
+            std::size_t scanEnd;
+            const std::size_t end = bodyEnd(colon + 1, colon + 1, &scanEnd);
             const std::string_view address = text_.substr(colon + 1, end - colon - 1);
             const std::size_t atSign = address.find('@');
-            if (atSign == std::string_view::npos || atSign == 0 || atSign + 1 == address.size()) return colon + 1;
+            if (atSign == std::string_view::npos || atSign + 1 == address.size()) {
+                // A later "mailto:" before `scanEnd` has a body that ends no
+                // later (it has seen fewer opening brackets) and holds no other
+                // "@": none, or only the one that ended this body. So each byte
+                // is scanned once however many "mailto:" a body holds.
+                mailtoRejectedUntil_ = scanEnd;
+                return colon + 1;
+            }
             emit(start, end, {});
             return end;
         }
         return colon + 1;
     }
 
+    // Whether the run [from, runEnd) can hold a web address, judged by its
+    // first and last labels; most dotted words are turned away here, before
+    // the host is read. A web address spans the whole run but for dots at its
+    // end, so its last label is the run's; unless the run starts with "www.",
+    // that label is a top-level domain or ends an IPv4 address (digits, then
+    // ":" or "/").
+    bool mayBeWebAddress(std::size_t from, std::size_t runEnd) const {
+        if (runEnd - from >= 4 && (text_[from] | 0x20) == 'w' && endsWithIgnoringCase(text_.substr(from, 4), "www."))
+            return true;
+        return lastLabelMayEndHost(from, runEnd);
+    }
+
+    // `bound`: the run's first byte, or any dot of it before its last label.
+    bool lastLabelMayEndHost(std::size_t bound, std::size_t runEnd) const {
+        std::size_t end = runEnd;
+        while (end > bound && text_[end - 1] == '.') --end;
+        std::size_t label = end;
+        while (label > bound && text_[label - 1] != '.') --label;
+        if (label == bound) return false;  // one label
+        const std::string_view last = text_.substr(label, end - label);
+        if (last[0] >= '0' && last[0] <= '9')
+            return runEnd < text_.size() && (text_[runEnd] == ':' || text_[runEnd] == '/') &&
+                   std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+        // A label of at most eight bytes is read in one load (its first byte
+        // the lowest, as the table packs them). The run's bytes are letters,
+        // digits, "-", "_", "+", "%" and bytes above 0x7F; setting bit 5
+        // lowers the letters and leaves no other byte a letter.
+        if (std::endian::native == std::endian::little && last.size() <= 8 && label + 8 <= text_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text_.data() + label, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * last.size());
+            if (!(word & mask & 0x8080808080808080ull))
+                return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) & mask, last.size());
+        }
+        return isTopLevelDomain(last);
+    }
+
+#if ORVANE_SCAN_SSE2
+    // The common dotted words ("notes.txt", "v1.2.3", "e.g.") at once: a word
+    // before the dot (not "www"), a run of ASCII after it that ends within
+    // sixteen bytes, not at an "@", and a last label that is no top-level
+    // domain and cannot end an IPv4 address. Returns the end of the run to
+    // resume at, or 0 when the general path must decide. What it turns away,
+    // the general path (atWebAddress) turns away too, for the same reasons.
+    std::size_t dottedWordEnd(std::size_t dot) const {
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+        if (dot <= floor_ || dot + 17 > text_.size() || !kRunBytes[data[dot - 1]] || data[dot - 1] == '.') return 0;
+        if (dot >= 3 && (data[dot - 1] | 0x20) == 'w' && (data[dot - 2] | 0x20) == 'w' && (data[dot - 3] | 0x20) == 'w')
+            return 0;
+        const unsigned stops = notRunBytes(data + dot + 1);
+        if (!stops) return 0;
+        const unsigned length = static_cast<unsigned>(__builtin_ctz(stops));
+        const std::size_t end = dot + 1 + length;
+        if (data[end] >= 0x80 || data[end] == '@') return 0;  // the run goes on, or an address
+        const unsigned inRun = (1u << length) - 1;
+        const unsigned dots = inRun & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + dot + 1)),
+                                          _mm_set1_epi8('.'))));
+        const unsigned others = inRun & ~dots;
+        if (!others) return 0;  // only dots after this one
+        // The last label: after the last dot before the last byte that is no dot.
+        const unsigned labelEnd = 32 - static_cast<unsigned>(__builtin_clz(others));
+        const unsigned dotsBefore = dots & ((1u << labelEnd) - 1);
+        const unsigned labelStart = dotsBefore ? 32 - static_cast<unsigned>(__builtin_clz(dotsBefore)) : 0;
+        const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
+        if (data[label] >= '0' && data[label] <= '9') return data[end] == ':' || data[end] == '/' ? 0 : end;
+        if (labelLength <= 8 && label + 8 <= text_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, data + label, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * labelLength);
+            return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) & mask, labelLength) ? 0 : end;
+        }
+        return isTopLevelDomain(text_.substr(label, labelLength)) ? 0 : end;
+    }
+#endif
+
     // An e-mail address or a web address without a scheme around a "." or "@".
     std::size_t atDotOrAt(std::size_t trigger) {
-        const std::size_t start = runStart(trigger);
-        const std::size_t end = text_[trigger] == '@' ? trigger : runEnd(trigger);
-        if (end < text_.size() && text_[end] == '@') return atAddress(start, end);
-        return atWebAddress(start, end);
+        if (text_[trigger] == '@') return atAddress(runStart(trigger), trigger);
+#if ORVANE_SCAN_SSE2
+        if (const std::size_t end = dottedWordEnd(trigger)) return end;
+#endif
+        const std::size_t end = runEnd(trigger);
+        if (end < text_.size() && text_[end] == '@') return atAddress(runStart(trigger), end);
+        // No dot stands between the start of the run and the dot the scan
+        // stopped at (the scan resumes at the end of a run or a link, or after
+        // a colon or a port's digits). So when an ASCII letter or digit comes
+        // just before this dot, and the three bytes before it are not "www",
+        // the run does not start with "www.", and its start (looked for
+        // backwards) matters only for a run that may end with a top-level domain.
+        const bool wordBefore = trigger > floor_ && kRunBytes[byte(trigger - 1)] && text_[trigger - 1] != '.';
+        const bool wwwBefore = trigger >= 3 && (text_[trigger - 1] | 0x20) == 'w' && (text_[trigger - 2] | 0x20) == 'w' &&
+                               (text_[trigger - 3] | 0x20) == 'w';
+        if (wordBefore && !wwwBefore &&
+            !lastLabelMayEndHost(trigger, end))
+            return end;
+        return atWebAddress(runStart(trigger), end);
     }
 
     std::size_t atAddress(std::size_t start, std::size_t atSign) {
@@ -385,6 +643,7 @@ private:
         if (runEnd - start > 320) return runEnd;
         std::size_t from = start;
         while (from < runEnd && text_[from] == '.') ++from;
+        if (!mayBeWebAddress(from, runEnd)) return runEnd;
         const Host host = hostAt(from);
         // Only dots may follow the host inside the run ("example.com..." ends a sentence).
         const bool followedByRun = std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(host.end),
@@ -418,12 +677,13 @@ private:
         return end;
     }
 
-    static constexpr char kTriggers[3] = {':', '.', '@'};
     std::string_view text_;
     const LinkDetector::MatchHandler& handler_;
+    static constexpr char kTriggers[3] = {':', '.', '@'};
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
     std::size_t floor_ = 0;  // end of the last link found or rejected whole
+    std::size_t mailtoRejectedUntil_ = 0;  // "mailto:" before this is no link
     std::string scratch_;
 };
 
@@ -431,6 +691,7 @@ private:
 
 bool isTopLevelDomain(std::string_view label) {
     if (label.empty() || label.size() > 63) return false;
+    if (isAsciiName(label)) return label.size() <= kLongestAsciiDomain && kAsciiDomains.contains(label);
     unicode::LowerKey lower;
     return std::binary_search(std::begin(kTopLevelDomains), std::end(kTopLevelDomains), lower.of(label));
 }

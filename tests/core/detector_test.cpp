@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "OrvaneCore/LinkDetector.h"
 
 using namespace orvane;
@@ -87,6 +89,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"@example.com foo@bar n@. @a.b.c@.", {}},
         Case{"git@github.com:org/repo.git", {{"git@github.com", "mailto:git@github.com"}}}));
 
+// A "mailto:" whose body holds no address rejects the ones inside that body
+// without reading it again; one after a bracket that ends the body starts afresh.
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedMailto, Detect,
+    ::testing::Values(
+        Case{"mailto:mailto:mailto:x@example.com", {{"mailto:mailto:mailto:x@example.com", "mailto:mailto:mailto:x@example.com"}}},
+        Case{"mailto:mailto:mailto:x@ mailto:mailto:", {}},
+        Case{"mailto:x)mailto:y@example.com", {{"mailto:y@example.com", "mailto:y@example.com"}}},
+        Case{"mailto:x]mailto:y@example.com).", {{"mailto:y@example.com", "mailto:y@example.com"}}},
+        Case{"mailto:a(b)mailto:c@example.com", {{"mailto:a(b)mailto:c@example.com", "mailto:a(b)mailto:c@example.com"}}},
+        Case{"mailto:x@...mailto:y@example.com", {{"mailto:x@...mailto:y@example.com", "mailto:x@...mailto:y@example.com"}}},
+        Case{"mailto:@mailto:@mailto:a@example.com", {{"mailto:a@example.com", "mailto:a@example.com"}}},
+        Case{"mailto:x@&amp;mailto:y@example.com", {{"mailto:x@&amp;mailto:y@example.com", "mailto:x@&amp;mailto:y@example.com"}}}));
+
+// Top-level domains of every length and case, labels just too long or with a
+// byte no domain has, "www." and IPv4 addresses beside dotted words.
+INSTANTIATE_TEST_SUITE_P(
+    LastLabels, Detect,
+    ::testing::Values(
+        Case{"see x.amsterdam, x.AMSTERDAM and x.xn--vermgensberatung-pwb or notes.TXT",
+             {{"x.amsterdam", "http://x.amsterdam"}, {"x.AMSTERDAM", "http://x.AMSTERDAM"},
+              {"x.xn--vermgensberatung-pwb", "http://x.xn--vermgensberatung-pwb"}}},
+        Case{"ends with example.museum", {{"example.museum", "http://example.museum"}}},
+        Case{"e.g. a.b.travelersinsurance a.b.travelersinsurancex host.c_m host.co_",
+             {{"a.b.travelersinsurance", "http://a.b.travelersinsurance"}}},
+        Case{"Www.example.test WWW.example.test é.www.example.test ..www.example.test x.www.example.test",
+             {{"Www.example.test", "http://Www.example.test"}, {"WWW.example.test", "http://WWW.example.test"},
+              {"www.example.test", "http://www.example.test"}}},
+        Case{"1.2.3.4:80 1.2.3.4/ 1.2.3.4 v1.2.3:80 a.1.2:8", {{"1.2.3.4:80", "http://1.2.3.4:80"}, {"1.2.3.4/", "http://1.2.3.4/"}}},
+        Case{"bücher.рф mail.РФ x.рф. example.com%20 example.com+x example.c%6fm",
+             {{"bücher.рф", "http://bücher.рф"}, {"mail.РФ", "http://mail.РФ"}, {"x.рф", "http://x.рф"}}}));
+
 TEST(Detect, OffsetsAreBytesAndMatchesDoNotOverlap) {
     const std::string text = "ä https://a.example/x ö www.b.example ü c@d.example";
     const auto matches = LinkDetector().matches(text);
@@ -113,9 +147,39 @@ TEST(Detect, AdversarialRunsFinishAndFindWhatIsThere) {
     std::string www;
     for (int i = 0; i < 50000; ++i) www += "www.";
     EXPECT_TRUE(find(www).empty());  // far longer than any host name
+    // Each "mailto:" of a run used to read the rest of the run again.
+    for (const std::string_view unit : {"mailto:", "mailto:é", "=mailto:)", "mailto:@"}) {
+        std::string run;
+        while (run.size() < 300000) run += unit;
+        EXPECT_TRUE(find(run).empty()) << unit;
+        EXPECT_EQ(find(run + " https://example.com/").size(), 1u) << unit;
+    }
+}
+
+TEST(Detect, ReadsNothingPastTheEndOfTheText) {
+    // The text ends where its buffer ends (no terminating zero), so a read
+    // past it is caught by the sanitized build. Endings the wide reads of the
+    // scan meet: runs of dots, dotted words and labels close to the end.
+    std::vector<std::string> endings = {"..", "a ......", "x.www", "www.", "mailto:", "a@b.", "example.co", "e.g.",
+                                        "notes.txt", "x.amsterdam", "1.2.3.4", "é.", "a.é"};
+    std::vector<std::string> texts;
+    for (const auto& ending : endings)
+        for (std::size_t pad = 0; pad < 24; ++pad) texts.push_back(std::string(pad, ' ') + "see " + ending);
+    for (const auto& text : texts) {
+        const auto buffer = std::make_unique<char[]>(text.size());
+        std::copy(text.begin(), text.end(), buffer.get());
+        const std::string_view exact(buffer.get(), text.size());
+        EXPECT_EQ(LinkDetector().matches(exact), LinkDetector().matches(text)) << text;
+    }
 }
 
 TEST(TopLevelDomains, CompiledListKnowsRealOnes) {
-    for (const char* tld : {"com", "DE", "co", "museum", "xn--p1ai", "рф", "РФ"}) EXPECT_TRUE(isTopLevelDomain(tld)) << tld;
-    for (const char* not_tld : {"", "txt", "invalid", "js", "coma", "123"}) EXPECT_FALSE(isTopLevelDomain(not_tld)) << not_tld;
+    for (const char* tld : {"com", "DE", "co", "museum", "xn--p1ai", "рф", "РФ", "Travelersinsurance",
+                            "xn--vermgensberatung-pwb"})
+        EXPECT_TRUE(isTopLevelDomain(tld)) << tld;
+    for (const char* not_tld : {"", "txt", "invalid", "js", "coma", "123", "c", "co_", "c-m", "travelersinsurancex",
+                                "xn--vermgensberatung-pwbx"})
+        EXPECT_FALSE(isTopLevelDomain(not_tld)) << not_tld;
+    EXPECT_FALSE(isTopLevelDomain(std::string_view("com\0", 4)));
+    EXPECT_FALSE(isTopLevelDomain(std::string(64, 'a')));
 }
