@@ -75,13 +75,14 @@ TEST_F(PopoverWithWindowManager, LeftClicksStillToggleItAfterTheMenu) {
     ASSERT_TRUE(eventually([&] { return !visibleWindow([&](const WindowFrame& f) { return f.id == menu->id; }); }))
         << "the menu stays after Escape";
 
+    const QImage background = grab();
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     const std::optional<WindowFrame> popover = waitForWindow(306, 386);
     ASSERT_TRUE(popover.has_value()) << "a left click after the menu opened no popover";
     ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
-    // Clicks on the icon are ignored for 0.36 s after it opened; its sections
-    // come in over longer than that, so once it is at rest they count again.
-    steadyPictureOf(QRect(popover->x, popover->y, popover->width, popover->height));
+    // Clicks on the icon are ignored for 0.36 s after it opened: the panel
+    // drawn and at rest for half a second, they count again.
+    ASSERT_TRUE(waitUntilDrawn(*popover, background, 500)) << "the popover stays blank";
 
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     EXPECT_TRUE(eventually([&] { return !visibleWindow(306, 386).has_value(); }))
