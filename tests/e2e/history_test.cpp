@@ -94,8 +94,8 @@ protected:
 };
 
 // One run through the History tab, opened from the tray menu while the
-// history is empty: two cleanings come in as cards, the newest card's two
-// buttons are used, then the list is cleared.
+// history is empty: a cleaning comes in as a card, its two buttons are used,
+// a second cleaning comes in on top, then the list is cleared.
 TEST_F(History, TheOpenTabShowsCleaningsRestoresCopiesAndClears) {
     const std::optional<WindowFrame> menu = openTrayMenu(*icon);
     ASSERT_TRUE(menu) << "no menu";
