@@ -325,8 +325,25 @@ protected:
     }
 
     void click(int x, int y, int button = 1) {
+        // "mousemove --sync" waits for a motion, and there is none when the
+        // pointer is at that spot already (a second click on the tray icon):
+        // it would wait until run() gives up, and the click would never come.
+        if (pointerPosition() == QPoint(x, y)) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
+            return;
+        }
         run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
                                         QString::number(y), QStringLiteral("click"), QString::number(button)});
+    }
+    std::optional<QPoint> pointerPosition() {
+        std::optional<int> x, y;
+        for (const QByteArray& line :
+             run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}).split('\n')) {
+            if (line.startsWith("X=")) x = line.mid(2).toInt();
+            if (line.startsWith("Y=")) y = line.mid(2).toInt();
+        }
+        if (!x || !y) return std::nullopt;
+        return QPoint(*x, *y);
     }
 
     // The screen, or a part of it, through one helper kept running for it.
@@ -374,20 +391,29 @@ protected:
     // Waits until `area` of the screen holds a region of at least `minimumPixels`
     // pixels that `matches`, and that region has stayed in place for two looks
     // in a row (an entrance may still move it); the centre of its bounding box.
+    // With `minimumPerRow`, only rows with at least that many such pixels
+    // count: a wide band of a colour, not the text of that colour above it.
     template <typename Matches>
-    std::optional<QPoint> waitForColourRegion(const QRect& area, Matches matches, int minimumPixels) {
+    std::optional<QPoint> waitForColourRegion(const QRect& area, Matches matches, int minimumPixels,
+                                              int minimumPerRow = 1) {
         std::optional<QRect> previous, found;
         eventually([&] {
             const QImage now = grab(area);
             if (now.isNull()) return false;
             QRect box;
             int count = 0;
-            for (int y = 0; y < now.height(); ++y)
+            for (int y = 0; y < now.height(); ++y) {
+                QRect row;
+                int inRow = 0;
                 for (int x = 0; x < now.width(); ++x) {
                     if (!matches(now.pixelColor(x, y))) continue;
-                    ++count;
-                    box |= QRect(x, y, 1, 1);
+                    ++inRow;
+                    row |= QRect(x, y, 1, 1);
                 }
+                if (inRow < minimumPerRow) continue;
+                count += inRow;
+                box |= row;
+            }
             const std::optional<QRect> current = count >= minimumPixels ? std::optional(box) : std::nullopt;
             const bool steady = current && previous == current;
             previous = current;
@@ -396,6 +422,91 @@ protected:
         }, patienceMs, lookIntervalMs);
         if (!found) return std::nullopt;
         return area.topLeft() + found->center();
+    }
+
+    // The first of the tools startOpenbox() and its callers need that is not installed.
+    static QString missingWindowManagerTool() {
+        for (const char* tool : {"openbox", "wmctrl", "xprop", "xwininfo"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
+        }
+        return {};
+    }
+
+    // Openbox takes over the display. The screen-sized backdrop would stack
+    // above the tray under it: it becomes an ordinary window below the tray,
+    // still another program's window to press on. The backdrop's id.
+    // (Callers skip first when missingWindowManagerTool() names one.)
+    std::optional<qulonglong> startOpenbox() {
+        start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); })) {
+            ADD_FAILURE() << "openbox did not take over the display";
+            return std::nullopt;
+        }
+        const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
+        if (!backdrop) {
+            ADD_FAILURE() << "no backdrop";
+            return std::nullopt;
+        }
+        const QString id = QString::number(backdrop->id);
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
+                                        QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
+        if (!eventually([&] {
+                const std::optional<WindowFrame> moved = geometry(id.toLatin1());
+                return moved && moved->y == 60 && moved->height == 700;
+            })) {
+            ADD_FAILURE() << "the backdrop did not move";
+            return std::nullopt;
+        }
+        return backdrop->id;
+    }
+
+    // Keys as xdotool names them ("Tab", "shift+Tab", "Escape"), to the focused window.
+    void pressKeys(const QString& keys) {
+        run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                                           keys.split(u' '));
+    }
+
+    bool isActiveWindow(qulonglong id) {
+        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        return active.contains("0x" + QByteArray::number(id, 16));
+    }
+
+    // Under a window manager `frame` with the corner of its content on the
+    // screen (xwininfo's absolute corner: xdotool counts the frame in).
+    void placeContent(WindowFrame& frame) {
+        const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(frame.id)});
+        for (const QByteArray& line : info.split('\n')) {
+            const QByteArray text = line.trimmed();
+            if (text.startsWith("Absolute upper-left X:")) frame.x = text.mid(22).trimmed().toInt();
+            if (text.startsWith("Absolute upper-left Y:")) frame.y = text.mid(22).trimmed().toInt();
+        }
+    }
+
+    // The tray menu, opened with a right click on `icon` and drawn.
+    std::optional<WindowFrame> openTrayMenu(const WindowFrame& icon) {
+        const QImage background = grab();
+        click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+        std::optional<WindowFrame> menu;
+        eventually([&] {
+            menu = visibleWindow([](const WindowFrame& frame) {
+                return frame.width >= 180 && frame.width < 400 && frame.height > 100 && frame.height < 300;
+            });
+            return menu.has_value();
+        });
+        if (menu) waitUntilDrawn(*menu, background);
+        return menu;
+    }
+
+    // `area` of the screen once two looks in a row see the same picture.
+    QImage steadyPictureOf(const QRect& area) {
+        QImage previous, now;
+        eventually([&] {
+            now = grab(area);
+            const bool steady = !previous.isNull() && !now.isNull() && now == previous;
+            previous = now;
+            return steady;
+        }, patienceMs, lookIntervalMs);
+        return now;
     }
 
     // The whole screen into ORVANE_SCREENSHOT_DIR/NAME.png; the file's path.
