@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QQuickItem>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -69,6 +70,24 @@ public:
     }
     Q_INVOKABLE QUrl twoColorUrl(const QString& name, const QColor& primary, const QColor& secondary) const {
         return ViewEngine::symbolUrl(name, primary, secondary);
+    }
+};
+
+// The Tab key goes through sibling items in the order of their parent's
+// children, which for a list's delegates is the order they were made in, not
+// the order shown. `FocusOrder.stack(items)` puts the given siblings in the
+// given order.
+class FocusOrder : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void stack(const QList<QQuickItem*>& items) const {
+        for (qsizetype i = items.size() - 2; i >= 0; --i) {
+            if (items[i] && items[i + 1] && items[i]->parentItem() == items[i + 1]->parentItem())
+                items[i]->stackBefore(items[i + 1]);
+        }
     }
 };
 

@@ -122,6 +122,33 @@ TEST(HistoryQml, CardButtonsPutTheirRowsTextsOnTheClipboard) {
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }
 
+// The Tab key goes through the cards in the order they are shown, also after
+// a card has been added on top of the open list.
+TEST(HistoryQml, TabGoesThroughTheCardsInTheOrderShown) {
+    HistoryViewFixture f;
+    f.appState.record(cleaning("https://a.example/?utm_source=1", "https://a.example/", {"utm_source"}));
+    ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+    f.appState.record(cleaning("https://b.example/?utm_source=2", "https://b.example/", {"utm_source"}));
+    // The card that was there becomes row 1 at once; the new one is made for row 0 later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.card(0) != nullptr && f.card(1) != nullptr; }));
+
+    // Every button of the newest card, then the older card's.
+    const QList<QQuickItem*> expected = {
+        HistoryViewFixture::itemNamed(f.card(0), "restoreButton"), HistoryViewFixture::itemNamed(f.card(0), "copyButton"),
+        HistoryViewFixture::itemNamed(f.card(0), "detailsButton"), HistoryViewFixture::itemNamed(f.card(1), "restoreButton"),
+        HistoryViewFixture::itemNamed(f.card(1), "copyButton"),    HistoryViewFixture::itemNamed(f.card(1), "detailsButton")};
+    // Entering the list from before it, as Tab from the History tab's header does.
+    const auto tabOrder = [&] {
+        QList<QQuickItem*> order;
+        QQuickItem* item = f.root()->nextItemInFocusChain(true);
+        for (int i = 0; i < expected.size() && item; ++i, item = item->nextItemInFocusChain(true)) order.append(item);
+        return order;
+    };
+    // The list puts its cards in order on the event loop's next turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabOrder() == expected; }));
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
 TEST(HistoryQml, SheetClosesOnCloseAndEscapeButNotOnItsFooterButtons) {
     HistoryViewFixture f;
     f.appState.record(threeParametersRemoved());

@@ -36,8 +36,24 @@ Item {
                                                                                  : ScrollBar.AsNeeded
         }
         delegate: HistoryEntryRow {
+            objectName: "historyCard"
             width: root.rowWidth
             history: root.history
+            Component.onCompleted: Qt.callLater(cards.orderCardsForTab)
+            ListView.onReused: Qt.callLater(cards.orderCardsForTab)
+        }
+
+        // The Tab key goes through the cards in the order of the list's
+        // children, the order the cards were made in: a card added on top
+        // comes last. They are put back in the order shown.
+        function orderCardsForTab() {
+            const rows = [];
+            const children = contentItem.children;
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].objectName === "historyCard" && children[i].visible) rows.push(children[i]);
+            }
+            rows.sort((a, b) => a.index - b.index);
+            FocusOrder.stack(rows);
         }
     }
 
