@@ -10,33 +10,12 @@ protected:
     void SetUp() override {
         Desktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* tool : {"openbox", "wmctrl", "xprop"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-        }
-        start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
-            << "openbox did not take over the display";
-        // Under openbox the screen-sized backdrop stacks above the tray: it
-        // becomes an ordinary window below the tray instead, still another
-        // program's window to press on.
-        const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
-        ASSERT_TRUE(backdrop.has_value()) << "no backdrop";
-        const QString id = QString::number(backdrop->id);
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
-                                        QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<WindowFrame> moved = geometry(id.toLatin1());
-            return moved && moved->y == 60 && moved->height == 700;
-        })) << "the backdrop did not move";
+        const QString missing = missingWindowManagerTool();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(startOpenbox().has_value());
         startApp();
         icon = waitForTrayIcon();
         ASSERT_TRUE(icon) << "no tray icon";
-    }
-
-    bool isActive(qulonglong id) {
-        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
-        return active.contains("0x" + QByteArray::number(id, 16));
     }
 
     std::optional<WindowFrame> icon;
@@ -46,7 +25,7 @@ TEST_F(PopoverWithWindowManager, PressInAnotherApplicationClosesIt) {
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     const std::optional<WindowFrame> popover = waitForWindow(306, 386);
     ASSERT_TRUE(popover.has_value()) << "no popover";
-    ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(popover->id); })) << "the popover does not have the focus";
 
     // The backdrop is another program's window.
     click(200, 500);
@@ -57,12 +36,12 @@ TEST_F(PopoverWithWindowManager, PressInsideKeepsItOpenAndFocused) {
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     const std::optional<WindowFrame> popover = waitForWindow(306, 386);
     ASSERT_TRUE(popover.has_value()) << "no popover";
-    ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(popover->id); })) << "the popover does not have the focus";
 
     // On the counters, which do nothing when pressed. A close would begin at
     // the press and be over 0.25 s later: twice that and more is watched.
     click(popover->x + popover->width / 2, popover->y + popover->height - 60);
-    EXPECT_TRUE(holdsFor(800, [&] { return visibleWindow(306, 386).has_value() && isActive(popover->id); }))
+    EXPECT_TRUE(holdsFor(800, [&] { return visibleWindow(306, 386).has_value() && isActiveWindow(popover->id); }))
         << "a press inside the popover closed it or took its focus";
 }
 
@@ -79,7 +58,7 @@ TEST_F(PopoverWithWindowManager, LeftClicksStillToggleItAfterTheMenu) {
     click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     const std::optional<WindowFrame> popover = waitForWindow(306, 386);
     ASSERT_TRUE(popover.has_value()) << "a left click after the menu opened no popover";
-    ASSERT_TRUE(eventually([&] { return isActive(popover->id); })) << "the popover does not have the focus";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(popover->id); })) << "the popover does not have the focus";
     // Clicks on the icon are ignored for 0.36 s after it opened: the panel
     // drawn and at rest for half a second, they count again.
     ASSERT_TRUE(waitUntilDrawn(*popover, background, 500)) << "the popover stays blank";

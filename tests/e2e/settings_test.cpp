@@ -32,24 +32,11 @@ protected:
     // Under openbox when `windowManager`; the application (`program`) started, its icon embedded.
     void startDesktop(bool windowManager, const QString& program = appPath) {
         if (windowManager) {
-            for (const char* tool : {"openbox", "wmctrl", "xprop", "xwininfo"}) {
-                if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                    GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-            }
-            start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
-                << "openbox did not take over the display";
-            // The screen-sized backdrop would stack above the tray: it goes below it.
-            const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
-            ASSERT_TRUE(backdrop.has_value()) << "no backdrop";
-            backdropId = backdrop->id;
-            const QString id = QString::number(backdrop->id);
-            run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
-                                            QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
-            ASSERT_TRUE(eventually([&] {
-                const std::optional<WindowFrame> moved = geometry(id.toLatin1());
-                return moved && moved->y == 60 && moved->height == 700;
-            })) << "the backdrop did not move";
+            const QString missing = missingWindowManagerTool();
+            if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+            const std::optional<qulonglong> backdrop = startOpenbox();
+            ASSERT_TRUE(backdrop.has_value());
+            backdropId = *backdrop;
         }
         startApp(program);
         icon = waitForTrayIcon();
@@ -95,11 +82,6 @@ protected:
         }
     }
 
-    bool isActive(qulonglong id) {
-        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
-        return active.contains("0x" + QByteArray::number(id, 16));
-    }
-
     // The middle of the tab bar's tab `index`.
     static QPoint tabCentre(const WindowFrame& window, int index) {
         const int tabWidth = (windowWidth - 2 * padding) / 3;
@@ -108,15 +90,7 @@ protected:
 
     // The window's picture once it has stopped changing.
     QImage steadyPicture(const WindowFrame& window) {
-        const QRect area(window.x, window.y, window.width, window.height);
-        QImage previous, now;
-        eventually([&] {
-            now = grab(area);
-            const bool steady = !previous.isNull() && !now.isNull() && now == previous;
-            previous = now;
-            return steady;
-        }, patienceMs, lookIntervalMs);
-        return now;
+        return steadyPictureOf(QRect(window.x, window.y, window.width, window.height));
     }
 
     // Moves the keyboard focus with Tab `presses` times and finds the control
@@ -144,7 +118,7 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     chooseFromMenu(2);
     std::optional<WindowFrame> window = waitForSettings();
     ASSERT_TRUE(window) << "no settings window";
-    EXPECT_TRUE(eventually([&] { return isActive(window->id); })) << "the settings window is not active";
+    EXPECT_TRUE(eventually([&] { return isActiveWindow(window->id); })) << "the settings window is not active";
     EXPECT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->id), QStringLiteral("WM_NAME")})
                     .contains("\"Orvane\""));
     // Centred in the screen's free area (below the tray), give or take the frame.
@@ -187,14 +161,13 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     EXPECT_EQ(again->id, window->id);
     EXPECT_LE(qAbs(again->x - moved.x) + qAbs(again->y - moved.y), 2)
         << again->x << "," << again->y << " against " << moved.x << "," << moved.y;
-    EXPECT_TRUE(eventually([&] { return isActive(again->id); })) << "the settings window is not active again";
+    EXPECT_TRUE(eventually([&] { return isActiveWindow(again->id); })) << "the settings window is not active again";
 }
 
 // The popover takes the theme and the language chosen in the settings window.
 // (It is a popup: a press elsewhere, in the settings window too, closes it,
 // so it is opened again after the change.) The window is opened by a second
-// launch: after the tray menu has been open, trayer passes no further left
-// click to the icon.
+// launch, which the next case also uses.
 TEST_F(Settings, ThePopoverTakesTheThemeAndTheLanguageChosenHere) {
     startDesktop(false);
     if (HasFatalFailure()) return;
@@ -267,7 +240,7 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
                            patienceMs, lookIntervalMs))
         << "the History tab did not show";
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(backdropId)});
-    ASSERT_TRUE(eventually([&] { return isActive(backdropId); })) << "the other application did not come in front";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(backdropId); })) << "the other application did not come in front";
 
     Program& second = start(appPath, {});
     ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
@@ -275,7 +248,7 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
     EXPECT_TRUE(app->waitFor("orvane: reopen requested")) << app->output.toStdString();
     window = waitForSettings();
     ASSERT_TRUE(window) << "no settings window after the second launch";
-    EXPECT_TRUE(eventually([&] { return isActive(window->id); })) << "the settings window is not active";
+    EXPECT_TRUE(eventually([&] { return isActiveWindow(window->id); })) << "the settings window is not active";
     // General again: the picture of the first opening.
     const QRect shown(window->x, window->y, window->width, window->height);
     EXPECT_TRUE(eventually([&] {
