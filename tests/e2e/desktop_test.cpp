@@ -282,18 +282,9 @@ TEST_F(Quit, FromTheTrayMenu) {
     startApp(programWithEndpoint());
     const std::optional<WindowFrame> icon = waitForTrayIcon();
     ASSERT_TRUE(icon) << "no tray icon";
-    const QImage background = grab();
-    click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-
     // The menu: at least 180 wide, seven entries with "Quit Orvane" last.
-    std::optional<WindowFrame> menu;
-    ASSERT_TRUE(eventually([&] {
-        menu = visibleWindow([](const WindowFrame& frame) {
-            return frame.width >= 180 && frame.width < 400 && frame.height > 100 && frame.height < 300;
-        });
-        return menu.has_value();
-    })) << "no menu";
-    waitUntilDrawn(*menu, background);
+    const std::optional<WindowFrame> menu = openTrayMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
     screenshot("tray-menu-english");
     click(menu->x + menu->width / 2, menu->y + menu->height - 14);
     expectQuitRecorded();

@@ -20,22 +20,6 @@ constexpr double changedList = 0.012, sameList = 0.004;
 const QString secondLink = QStringLiteral("https://news.example.net/story/7?utm_campaign=spring&utm_medium=social&gclid=Cj0KCQ");
 const QString secondCleaned = QStringLiteral("https://news.example.net/story/7");
 
-// The box of the pixels that differ clearly between two pictures of the same
-// size, within `within` and outside `outside`.
-QRect differingBox(const QImage& a, const QImage& b, const QRect& within, const QRect& outside = {}) {
-    QRect box;
-    if (a.size() != b.size()) return box;
-    const QRect kept = within.intersected(a.rect());
-    for (int y = kept.top(); y <= kept.bottom(); ++y)
-        for (int x = kept.left(); x <= kept.right(); ++x) {
-            if (outside.contains(x, y)) continue;
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 48)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
-}
-
 class History : public Desktop {
 protected:
     void SetUp() override {

@@ -12,21 +12,6 @@ constexpr int windowWidth = 660, windowHeight = 640;
 // The view's padding and the tab bar's height, as laid out by the view.
 constexpr int padding = 18, tabBarMiddle = 10;
 
-// Where a pixel of one picture differs clearly from the same pixel of another.
-// Rows within 16 of `skipRow` do not count.
-QRect differingBox(const QImage& a, const QImage& b, const QRect& within, int skipRow) {
-    QRect box;
-    if (a.size() != b.size()) return box;
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x) {
-            if (qAbs(y - skipRow) <= 16) continue;
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 48)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
-}
-
 class Settings : public Desktop {
 protected:
     // Under openbox when `windowManager`; the application (`program`) started, its icon embedded.
@@ -51,16 +36,8 @@ protected:
     // Chooses a tray menu entry by the keyboard: `upPresses` from the bottom
     // (1 is "Quit Orvane", 2 "Settings", 3 "History").
     void chooseFromMenu(int upPresses) {
-        const QImage background = grab();
-        click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-        std::optional<WindowFrame> menu;
-        ASSERT_TRUE(eventually([&] {
-            menu = visibleWindow([](const WindowFrame& frame) {
-                return frame.width >= 180 && frame.width < 400 && frame.height > 100 && frame.height < 300;
-            });
-            return menu.has_value();
-        })) << "no menu";
-        waitUntilDrawn(*menu, background);
+        const std::optional<WindowFrame> menu = openTrayMenu(*icon);
+        ASSERT_TRUE(menu) << "no menu";
         key(QStringList(upPresses, QStringLiteral("Up")).join(u' ') + QStringLiteral(" Return"));
         EXPECT_TRUE(eventually([&] { return !visibleWindow([&](const WindowFrame& f) { return f.id == menu->id; }); }))
             << "the menu stays";
@@ -101,9 +78,10 @@ protected:
         const QImage before = steadyPicture(window);
         key(QStringList(presses, QStringLiteral("Tab")).join(u' '));
         const QImage after = steadyPicture(window);
+        const QRect left = from ? QRect(0, from->y() - window.y - 16, window.width, 33) : QRect();
         const QRect box = differingBox(before, after, QRect(0, padding + 2 * tabBarMiddle + 8, window.width,
                                                            window.height - padding - 2 * tabBarMiddle - 8),
-                                         from ? from->y() - window.y : -100);
+                                         left);
         if (box.isEmpty()) return std::nullopt;
         return QPoint(window.x, window.y) + box.center();
     }
