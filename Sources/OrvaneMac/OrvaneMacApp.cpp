@@ -95,9 +95,10 @@ public:
         QQuickWindow* window = popoverWindow().window();
         // The view draws its own background.
         window->setColor(Qt::transparent);
-        // Owned by the window, which deletes the view first.
+        // Owned by the popover window object, which deletes its Qt Quick
+        // window (and the view in it) before its children.
         auto* model = new PopoverViewModel(services_.appState, controller_->popoverAnimationState(),
-                                           services_.scheduler, window);
+                                           services_.scheduler, &popoverWindow());
         QObject::connect(model, &PopoverViewModel::historyRequested, controller_,
                          &StatusBarController::openHistoryFromPopover);
         QQmlComponent component(engine, ViewEngine::viewUrl(QStringLiteral("qml/Popover/PopoverView.qml")));

@@ -275,6 +275,8 @@ protected:
         EXPECT_TRUE(events.contains("app_opened")) << events.join(' ').toStdString();
         ASSERT_FALSE(events.isEmpty());
         EXPECT_EQ(events.last(), "app_quit") << events.join(' ').toStdString();
+        // Views torn down in the right order read nothing that is already gone.
+        EXPECT_FALSE(app->output.contains("TypeError")) << app->output.toStdString();
     }
 };
 
@@ -282,6 +284,9 @@ TEST_F(Quit, FromTheTrayMenu) {
     startApp(programWithEndpoint());
     const std::optional<WindowFrame> icon = waitForTrayIcon();
     ASSERT_TRUE(icon) << "no tray icon";
+    // The popover once, so that its view is there when the application ends.
+    click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    ASSERT_TRUE(waitForWindow(306, 386)) << "no popover";
     // The menu: at least 180 wide, seven entries with "Quit Orvane" last.
     const std::optional<WindowFrame> menu = openTrayMenu(*icon);
     ASSERT_TRUE(menu) << "no menu";

@@ -43,7 +43,9 @@ QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
     }
 }
 
-QtPopoverWindow::~QtPopoverWindow() = default;
+// The window, and the view in it, go before this object's children (such as
+// the view's model), which the view reads until it is gone.
+QtPopoverWindow::~QtPopoverWindow() { window_.reset(); }
 
 void QtPopoverWindow::open(const PopoverPanel* by, QRect frame) {
     holder_ = by;
