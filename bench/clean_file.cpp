@@ -1,9 +1,12 @@
 // Cleans one file with the default configuration and reports the throughput
 // as one JSON line, in the same form as the JavaScript peer.
-// Usage: clean-file [--once] [--write OUT] FILE
+// Usage: clean-file [--once | --read-only] [--write OUT] FILE
 //   default: two warm-up passes, then at least three passes and one second;
 //            the median pass is reported, which a busy machine disturbs least;
 //   --once:  a single pass and nothing else (for peak-memory measurements);
+//   --read-only: everything --once does but the clean itself (reading the
+//            file, building the cleaner), whose instructions a count of one
+//            clean subtracts;
 //   --write: also store the cleaned text of the last pass in OUT.
 #include <algorithm>
 #include <chrono>
@@ -42,17 +45,18 @@ bool writeFile(const char* path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool once = false;
+    bool once = false, readOnly = false;
     const char* output = nullptr;
     const char* input = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--once") == 0) once = true;
+        else if (std::strcmp(argv[i], "--read-only") == 0) once = readOnly = true;
         else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) output = argv[++i];
         else if (!input) input = argv[i];
         else input = nullptr, i = argc;
     }
     if (!input) {
-        std::fprintf(stderr, "usage: clean-file [--once] [--write OUT] FILE\n");
+        std::fprintf(stderr, "usage: clean-file [--once | --read-only] [--write OUT] FILE\n");
         return 2;
     }
     std::string text;
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
     }
 
     const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    if (readOnly) return 0;
     using Clock = std::chrono::steady_clock;
     const std::size_t bytes = text.size();
     // Once: the text is handed over, as the application hands over the text it

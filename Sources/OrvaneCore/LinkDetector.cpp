@@ -69,8 +69,24 @@ constexpr std::array<unsigned char, 256> makeRunBytes() {
 }
 constexpr auto kRunBytes = makeRunBytes();
 
+// Run bytes other than ".": a byte just before a dot that may start a dotted word.
+constexpr std::array<unsigned char, 256> makeWordBytes() {
+    std::array<unsigned char, 256> t = makeRunBytes();
+    t['.'] = 0;
+    return t;
+}
+constexpr auto kWordBytes = makeWordBytes();
+
+// Bytes after a dot that end its run there: ASCII, neither a run byte nor "@".
+constexpr std::array<unsigned char, 256> makeEndsRunAfterDot() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 128; ++c) t[c] = !kRunBytes[c] && c != '@';
+    return t;
+}
+constexpr auto kEndsRunAfterDot = makeEndsRunAfterDot();
+
 inline std::uint8_t asciiClass(unsigned char c) { return c < 0x80 ? kAscii[c] : 0; }
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Whether `text` ends with `lower` (lower-case ASCII), ignoring ASCII case.
 bool endsWithIgnoringCase(std::string_view text, std::string_view lower) {
@@ -168,31 +184,48 @@ public:
         for (std::string_view name : kTopLevelDomains) {
             if (!isAsciiName(name)) continue;
             if (name.size() > kLongestAsciiDomain) throw "a top-level domain longer than the table allows";
+            if (name.size() < 2 || !isLetter(name[0]) || !isLetter(name[1]))
+                throw "a top-level domain that does not start with two letters";
             const PackedLabel packed = packLabel(name);
             std::size_t at = packed.slot(kBits);
             while (slots_[at].length) at = (at + 1) % slots_.size();
             slots_[at] = packed;
-            lengthsByFirstLetter_[static_cast<unsigned char>(name[0] | 0x20) - 'a'] |= 1u << name.size();
+            lengthsByFirstLetters_[pair(packed.words[0])] |= 1u << name.size();
         }
     }
 
     // `label`: ASCII, 1 to kLongestAsciiDomain bytes.
     constexpr bool contains(std::string_view label) const {
-        return mayContain(static_cast<unsigned char>(label[0] | 0x20), label.size()) && find(packLabel(label));
+        const PackedLabel packed = packLabel(label);
+        return mayContain(packed.words[0], label.size()) && find(packed);
     }
 
     // A label of 1 to 8 bytes, packed as packLabel does (little end first).
     bool containsLowered(std::uint64_t word, std::size_t length) const {
+        if (!mayContain(word, length)) return false;
+        // Names of at most eight bytes have zeros in the other two words.
         PackedLabel packed;
         packed.words[0] = word;
         packed.length = length;
-        return mayContain(static_cast<unsigned char>(word), length) && find(packed);
+        for (std::size_t at = packed.slot(kBits);; at = (at + 1) % slots_.size()) {
+            if (slots_[at].words[0] == word && slots_[at].length == length) return true;
+            if (!slots_[at].length) return false;
+        }
     }
 
 private:
-    constexpr bool mayContain(unsigned lowerFirst, std::size_t length) const {
-        const unsigned letter = lowerFirst - 'a';
-        return letter < 26 && (lengthsByFirstLetter_[letter] & (1u << length));
+    // The first two bytes of a packed label as a number below 26 * 26, or
+    // 26 * 26 when either is no lower-case letter.
+    static constexpr std::size_t pair(std::uint64_t word) {
+        const unsigned first = static_cast<unsigned>(word & 0xFF) - 'a';
+        const unsigned second = static_cast<unsigned>((word >> 8) & 0xFF) - 'a';
+        return first < 26 && second < 26 ? first * 26 + second : 26 * 26;
+    }
+
+    // Most labels that are no top-level domain (file extensions, numbers,
+    // single letters) are turned away by their first two letters and length.
+    constexpr bool mayContain(std::uint64_t word, std::size_t length) const {
+        return lengthsByFirstLetters_[pair(word)] & (1u << length);
     }
 
     constexpr bool find(const PackedLabel& packed) const {
@@ -203,7 +236,9 @@ private:
     }
 
     std::array<PackedLabel, std::size_t{1} << kBits> slots_{};
-    std::array<std::uint32_t, 26> lengthsByFirstLetter_{};  // bit n: some name of n bytes starts with the letter
+    // Bit n: some name of n bytes starts with the two letters; the last entry
+    // (labels that start otherwise) stays empty.
+    std::array<std::uint32_t, 26 * 26 + 1> lengthsByFirstLetters_{};
 };
 constexpr AsciiDomainTable kAsciiDomains;
 
@@ -272,9 +307,7 @@ private:
     // link (rejected ones included), and no run reaches back past that, so the
     // run holds no other dot, at most one label, and neither a host nor an address.
     bool endsRunAtDot(std::size_t dot) const {
-        if (dot + 1 == text_.size()) return true;
-        const unsigned char next = byte(dot + 1);
-        return next < 0x80 && !kRunBytes[next] && next != '@';
+        return dot + 1 == text_.size() || kEndsRunAfterDot[byte(dot + 1)];
     }
 
     // A character at `at` and its class for link bodies: ends or not.
@@ -445,11 +478,10 @@ private:
                                   _mm_set1_epi8(static_cast<char>(-128 + count)));
         };
         const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-        const __m128i digits = inRange(bytes, '0', 10);
-        const __m128i signs =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'))));
+        // "-", "." and the digits: 0x2D to 0x39 but "/".
+        const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), inRange(bytes, '-', 13));
+        const __m128i signs = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
         const __m128i run = _mm_or_si128(_mm_or_si128(letters, digits), signs);
         return ~static_cast<unsigned>(_mm_movemask_epi8(run)) & 0xFFFFu;
     }
@@ -573,7 +605,7 @@ private:
     // the general path (atWebAddress) turns away too, for the same reasons.
     std::size_t dottedWordEnd(std::size_t dot) const {
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
-        if (dot <= floor_ || dot + 17 > text_.size() || !kRunBytes[data[dot - 1]] || data[dot - 1] == '.') return 0;
+        if (dot <= floor_ || dot + 17 > text_.size() || !kWordBytes[data[dot - 1]]) return 0;
         if (dot >= 3 && (data[dot - 1] | 0x20) == 'w' && (data[dot - 2] | 0x20) == 'w' && (data[dot - 3] | 0x20) == 'w')
             return 0;
         const unsigned stops = notRunBytes(data + dot + 1);
@@ -587,10 +619,14 @@ private:
                                           _mm_set1_epi8('.'))));
         const unsigned others = inRun & ~dots;
         if (!others) return 0;  // only dots after this one
-        // The last label: after the last dot before the last byte that is no dot.
-        const unsigned labelEnd = 32 - static_cast<unsigned>(__builtin_clz(others));
-        const unsigned dotsBefore = dots & ((1u << labelEnd) - 1);
-        const unsigned labelStart = dotsBefore ? 32 - static_cast<unsigned>(__builtin_clz(dotsBefore)) : 0;
+        // The last label: after the last dot before the last byte that is no
+        // dot; mostly the whole run after this dot ("notes.txt").
+        unsigned labelStart = 0, labelEnd = length;
+        if (dots) {
+            labelEnd = 32 - static_cast<unsigned>(__builtin_clz(others));
+            const unsigned dotsBefore = dots & ((1u << labelEnd) - 1);
+            if (dotsBefore) labelStart = 32 - static_cast<unsigned>(__builtin_clz(dotsBefore));
+        }
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
         if (data[label] >= '0' && data[label] <= '9') return data[end] == ':' || data[end] == '/' ? 0 : end;
         if (labelLength <= 8 && label + 8 <= text_.size()) {
@@ -617,7 +653,7 @@ private:
         // just before this dot, and the three bytes before it are not "www",
         // the run does not start with "www.", and its start (looked for
         // backwards) matters only for a run that may end with a top-level domain.
-        const bool wordBefore = trigger > floor_ && kRunBytes[byte(trigger - 1)] && text_[trigger - 1] != '.';
+        const bool wordBefore = trigger > floor_ && kWordBytes[byte(trigger - 1)];
         const bool wwwBefore = trigger >= 3 && (text_[trigger - 1] | 0x20) == 'w' && (text_[trigger - 2] | 0x20) == 'w' &&
                                (text_[trigger - 3] | 0x20) == 'w';
         if (wordBefore && !wwwBefore &&
