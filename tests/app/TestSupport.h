@@ -29,6 +29,15 @@ inline LinkCleaningResult threeParametersRemoved() {
     return result;
 }
 
+// A cleaning of `original` into `cleaned` that removed `names` (each with the value "1").
+inline LinkCleaningResult cleaning(std::string original, std::string cleaned, std::vector<std::string> names) {
+    LinkCleaningResult result;
+    result.originalText = std::move(original);
+    result.cleanedText = std::move(cleaned);
+    for (std::string& name : names) result.removedItems.push_back({std::move(name), std::string("1")});
+    return result;
+}
+
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -15,14 +15,6 @@ namespace {
 
 QString textOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
-LinkCleaningResult cleaning(std::string original, std::string cleaned, std::vector<std::string> names) {
-    LinkCleaningResult result;
-    result.originalText = std::move(original);
-    result.cleanedText = std::move(cleaned);
-    for (std::string& name : names) result.removedItems.push_back({std::move(name), std::string("1")});
-    return result;
-}
-
 // Opens the sheet of `row` with its "Details" button and waits for it.
 QQuickWindow* openSheet(HistoryViewFixture& f, int row) {
     QQuickItem* card = f.card(row);

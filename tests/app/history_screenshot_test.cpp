@@ -14,14 +14,6 @@ using namespace orvane::tests;
 
 namespace {
 
-LinkCleaningResult cleaning(std::string original, std::string cleaned, std::vector<std::string> names) {
-    LinkCleaningResult result;
-    result.originalText = std::move(original);
-    result.cleanedText = std::move(cleaned);
-    for (std::string& name : names) result.removedItems.push_back({std::move(name), std::string("1")});
-    return result;
-}
-
 // A short link, a copied paragraph with six names and the long shop link,
 // made minutes and hours apart.
 void fill(HistoryViewFixture& f) {

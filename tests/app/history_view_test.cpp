@@ -27,14 +27,6 @@ using namespace orvane::tests;
 
 namespace {
 
-LinkCleaningResult cleaning(const std::string& original, const std::string& cleaned, std::vector<std::string> names) {
-    LinkCleaningResult result;
-    result.originalText = original;
-    result.cleanedText = cleaned;
-    for (std::string& name : names) result.removedItems.push_back({std::move(name), std::string("1")});
-    return result;
-}
-
 LinkCleaningResult numbered(int n) {
     const std::string link = "https://example.com/item/" + std::to_string(n);
     return cleaning(link + "?utm_source=" + std::to_string(n), link, {"utm_source"});
