@@ -170,6 +170,19 @@ protected:
     QString path(const QString& relative) const { return QDir(home.path()).filePath(relative); }
     QString preferencesPath() const { return path(QStringLiteral("config/Orvane/Orvane/preferences.json")); }
 
+    // A copy of the application whose Info.json names an endpoint that
+    // refuses connections: its usage events are recorded and stay queued.
+    QString programWithEndpoint() {
+        const QString folder = path(QStringLiteral("app"));
+        QDir().mkpath(folder);
+        const QString program = QDir(folder).filePath(QStringLiteral("orvane"));
+        EXPECT_TRUE(QFile::copy(appPath, program));
+        QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(R"({"OrvaneTelemetryEndpoint": "http://127.0.0.1:9/functions/v1/telemetry-events"})");
+        return program;
+    }
+
     Program& start(const QString& program, const QStringList& arguments,
                    QProcess::ProcessChannelMode mode = QProcess::MergedChannels) {
         Program& started = programs.emplace_back();

@@ -255,17 +255,6 @@ TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
 // are recorded and stay queued.
 class Quit : public Desktop {
 protected:
-    QString programWithEndpoint() {
-        const QString folder = path("app");
-        QDir().mkpath(folder);
-        const QString program = QDir(folder).filePath("orvane");
-        EXPECT_TRUE(QFile::copy(appPath, program));
-        QFile info(QDir(folder).filePath("Info.json"));
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write(R"({"OrvaneTelemetryEndpoint": "http://127.0.0.1:9/functions/v1/telemetry-events"})");
-        return program;
-    }
-
     void expectQuitRecorded() {
         ASSERT_TRUE(app->process->waitForFinished(patienceMs)) << app->output.toStdString();
         app->collect();

@@ -240,15 +240,7 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
 // stored file. A copy of the program gets an endpoint that refuses
 // connections, so its events are recorded and stay queued.
 TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
-    const QString folder = path("app");
-    QDir().mkpath(folder);
-    const QString program = QDir(folder).filePath("orvane");
-    ASSERT_TRUE(QFile::copy(appPath, program));
-    QFile info(QDir(folder).filePath("Info.json"));
-    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
-    info.write(R"({"OrvaneTelemetryEndpoint": "http://127.0.0.1:9/functions/v1/telemetry-events"})");
-    info.close();
-    startDesktop(true, program);
+    startDesktop(true, programWithEndpoint());
     if (IsSkipped() || HasFatalFailure()) return;
     chooseFromMenu(2);
     const std::optional<WindowFrame> window = waitForSettings();
