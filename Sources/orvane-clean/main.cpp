@@ -188,38 +188,6 @@ void closeInput(int fd) {
     if (fd != STDIN_FILENO) close(fd);
 }
 
-// Reads everything from fd in large chunks. On failure returns false with errno set.
-bool readAll(int fd, std::string& out) {
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        out.reserve(static_cast<std::size_t>(info.st_size) + 1);
-
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t count = read(fd, buffer.data(), buffer.size());
-        if (count == 0) return true;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-}
-
-bool readInput(const std::string& name, std::string& out) {
-    const int fd = openInput(name);
-    if (fd < 0) return false;
-    const bool ok = readAll(fd, out);
-    const int readErrno = errno;
-    closeInput(fd);
-    if (!ok) {
-        reportError((name == kStandardInput ? std::string("cannot read standard input")
-                                            : "cannot read " + quoted(name)) +
-                    ": " + std::strerror(readErrno));
-    }
-    return ok;
-}
-
 // Hands each read of fd to handle(bytes, shortRead) until the end or until
 // handle returns false. A short read means no more input is at hand for now
 // (a pipe or a terminal waiting for its writer). On failure returns false
@@ -237,6 +205,32 @@ bool readChunks(int fd, Handler&& handle) {
         const auto size = static_cast<std::size_t>(count);
         if (!handle(std::string_view(buffer.data(), size), size < buffer.size())) return true;
     }
+}
+
+// Reads everything from fd. On failure returns false with errno set.
+bool readAll(int fd, std::string& out) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        out.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    return readChunks(fd, [&out](std::string_view bytes, bool) {
+        out.append(bytes);
+        return true;
+    });
+}
+
+void reportReadError(const std::string& name, int error) {
+    reportError((name == kStandardInput ? std::string("cannot read standard input") : "cannot read " + quoted(name)) +
+                ": " + std::strerror(error));
+}
+
+bool readInput(const std::string& name, std::string& out) {
+    const int fd = openInput(name);
+    if (fd < 0) return false;
+    const bool ok = readAll(fd, out);
+    const int readErrno = errno;
+    closeInput(fd);
+    if (!ok) reportReadError(name, readErrno);
+    return ok;
 }
 
 // Standard output is checked at each flush and once at the end (fflush and
@@ -587,7 +581,7 @@ void streamInput(const orvane::LinkCleaner& cleaner, Mode mode, const std::strin
     if (!standardInput && mode != Mode::Links && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         const auto nul = holdsNulByte(fd);
         if (!nul) {
-            reportError("cannot read " + quoted(name) + ": " + std::strerror(errno));
+            reportReadError(name, errno);
             closeInput(fd);
             return;
         }
@@ -611,10 +605,7 @@ void streamInput(const orvane::LinkCleaner& cleaner, Mode mode, const std::strin
     const int readErrno = errno;
     if (ok && !stdoutFailed()) cutter.finish(writer);
     closeInput(fd);
-    if (!ok) {
-        reportError((standardInput ? std::string("cannot read standard input") : "cannot read " + quoted(name)) +
-                    ": " + std::strerror(readErrno));
-    }
+    if (!ok) reportReadError(name, readErrno);
     if (writer.foundChange()) wouldChange = true;
 }
 
