@@ -603,6 +603,8 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     // Only http and https links are cleaned: most others ("mailto:" + an
     // address) are turned away by their first letter, before they are split.
     if (link.empty() || (link[0] | 0x20) != 'h') return false;
+    // Nor is a link without a "?" (most bare web addresses): it has no query.
+    if (link.find('?') == std::string_view::npos) return false;
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery) return false;
     if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))

@@ -151,11 +151,9 @@ struct PackedLabel {
     std::uint64_t words[3] = {0, 0, 0};  // lower-case bytes, little end first, zero-padded
     std::size_t length = 0;
 
-    constexpr std::size_t slot(std::size_t bits) const {
-        const std::uint64_t mixed =
-            (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ (words[2] * 0xC2B2AE3D27D4EB4Full) ^ length) *
-            0xFF51AFD7ED558CCDull;
-        return static_cast<std::size_t>(mixed >> (64 - bits));
+    constexpr std::uint64_t hash() const {
+        return (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ (words[2] * 0xC2B2AE3D27D4EB4Full) ^ length) *
+               0xFF51AFD7ED558CCDull;
     }
     constexpr bool operator==(const PackedLabel&) const = default;
 };
@@ -178,67 +176,63 @@ constexpr bool isAsciiName(std::string_view name) {
 
 class AsciiDomainTable {
 public:
-    static constexpr std::size_t kBits = 12;  // 4096 slots for about 1,500 names: few collisions
+    static constexpr std::size_t kBits = 12;        // 4096 slots for about 1,500 names: few collisions
+    static constexpr std::size_t kFilterBits = 16;  // a bit for each of 65,536 hashes, about 2 % of them set
 
     constexpr AsciiDomainTable() {
         for (std::string_view name : kTopLevelDomains) {
             if (!isAsciiName(name)) continue;
             if (name.size() > kLongestAsciiDomain) throw "a top-level domain longer than the table allows";
-            if (name.size() < 2 || !isLetter(name[0]) || !isLetter(name[1]))
-                throw "a top-level domain that does not start with two letters";
             const PackedLabel packed = packLabel(name);
-            std::size_t at = packed.slot(kBits);
+            const std::uint64_t hash = packed.hash();
+            std::size_t at = slot(hash);
             while (slots_[at].length) at = (at + 1) % slots_.size();
             slots_[at] = packed;
-            lengthsByFirstLetters_[pair(packed.words[0])] |= 1u << name.size();
+            const std::size_t bit = filterBit(hash);
+            filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         }
     }
 
     // `label`: ASCII, 1 to kLongestAsciiDomain bytes.
     constexpr bool contains(std::string_view label) const {
         const PackedLabel packed = packLabel(label);
-        return mayContain(packed.words[0], label.size()) && find(packed);
+        const std::uint64_t hash = packed.hash();
+        if (!mayContain(hash)) return false;
+        for (std::size_t at = slot(hash);; at = (at + 1) % slots_.size()) {
+            if (slots_[at] == packed) return true;
+            if (!slots_[at].length) return false;
+        }
     }
 
     // A label of 1 to 8 bytes, packed as packLabel does (little end first).
     bool containsLowered(std::uint64_t word, std::size_t length) const {
-        if (!mayContain(word, length)) return false;
         // Names of at most eight bytes have zeros in the other two words.
         PackedLabel packed;
         packed.words[0] = word;
         packed.length = length;
-        for (std::size_t at = packed.slot(kBits);; at = (at + 1) % slots_.size()) {
+        const std::uint64_t hash = packed.hash();
+        if (!mayContain(hash)) return false;
+        for (std::size_t at = slot(hash);; at = (at + 1) % slots_.size()) {
             if (slots_[at].words[0] == word && slots_[at].length == length) return true;
             if (!slots_[at].length) return false;
         }
     }
 
 private:
-    // The first two bytes of a packed label as a number below 26 * 26, or
-    // 26 * 26 when either is no lower-case letter.
-    static constexpr std::size_t pair(std::uint64_t word) {
-        const unsigned first = static_cast<unsigned>(word & 0xFF) - 'a';
-        const unsigned second = static_cast<unsigned>((word >> 8) & 0xFF) - 'a';
-        return first < 26 && second < 26 ? first * 26 + second : 26 * 26;
+    static constexpr std::size_t slot(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); }
+    static constexpr std::size_t filterBit(std::uint64_t hash) {
+        return static_cast<std::size_t>(hash >> (64 - kFilterBits));
     }
 
     // Most labels that are no top-level domain (file extensions, numbers,
-    // single letters) are turned away by their first two letters and length.
-    constexpr bool mayContain(std::uint64_t word, std::size_t length) const {
-        return lengthsByFirstLetters_[pair(word)] & (1u << length);
-    }
-
-    constexpr bool find(const PackedLabel& packed) const {
-        for (std::size_t at = packed.slot(kBits);; at = (at + 1) % slots_.size()) {
-            if (slots_[at] == packed) return true;
-            if (!slots_[at].length) return false;
-        }
+    // words) are turned away by one bit of the filter, before the slots.
+    constexpr bool mayContain(std::uint64_t hash) const {
+        const std::size_t bit = filterBit(hash);
+        return (filter_[bit / 64] >> (bit % 64)) & 1;
     }
 
     std::array<PackedLabel, std::size_t{1} << kBits> slots_{};
-    // Bit n: some name of n bytes starts with the two letters; the last entry
-    // (labels that start otherwise) stays empty.
-    std::array<std::uint32_t, 26 * 26 + 1> lengthsByFirstLetters_{};
+    std::array<std::uint64_t, (std::size_t{1} << kFilterBits) / 64> filter_{};
 };
 constexpr AsciiDomainTable kAsciiDomains;
 
@@ -250,12 +244,14 @@ public:
         std::size_t at = 0;
         while ((at = nextTrigger(at)) < text_.size()) {
             const char c = text_[at];
-            if (c == ':')
+            if (c == '.')
+                at = endsRunAtDot(at) ? at + 1 : atDot(at);
+            else if (c == ':')
                 at = atColon(at);
-            else if (c == '.' && endsRunAtDot(at))
-                ++at;
+            else if (c == '@')
+                at = atAddress(runStart(at), at);
             else
-                at = atDotOrAt(at);
+                ++at;
         }
     }
 
@@ -265,16 +261,19 @@ private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
 
-    // The next ':', '.' or '@' at or after `from`.
+    // The next ':', '.' or '@' at or after `from`; with SSE2 also, at times, a
+    // "*" or ">" before it.
     std::size_t nextTrigger(std::size_t from) {
         std::size_t at = from;
 #if ORVANE_SCAN_SSE2
         // Where triggers are dense (dotted words, times, addresses) the next
-        // one is mostly within a few steps of sixteen bytes, each compared
-        // with all three at once; up to 256 bytes are looked at so.
+        // one is mostly within a few steps of sixteen bytes; up to 256 bytes
+        // are looked at so. "." and ":" differ only in the bits 0x14, so one
+        // comparison of the bytes or-ed with those finds both, and "*" and ">"
+        // too, which run() passes over.
         const char* data = text_.data();
         const std::size_t size = text_.size();
-        const __m128i colons = _mm_set1_epi8(':'), dots = _mm_set1_epi8('.'), atSigns = _mm_set1_epi8('@');
+        const __m128i fold = _mm_set1_epi8(0x14), dotsAndColons = _mm_set1_epi8(0x3E), atSigns = _mm_set1_epi8('@');
         for (int step = 0; step < 16; ++step, at += 16) {
             if (at + 16 > size) {
                 for (; at < size; ++at)
@@ -282,7 +281,7 @@ private:
                 return size;
             }
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, colons), _mm_cmpeq_epi8(bytes, dots)),
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), dotsAndColons),
                                               _mm_cmpeq_epi8(bytes, atSigns));
             if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
                 return at + static_cast<std::size_t>(__builtin_ctz(mask));
@@ -411,7 +410,7 @@ private:
     }
 
     bool hasTopLevelDomain(const Host& host) const {
-        return isTopLevelDomain(text_.substr(host.lastLabel, host.end - host.lastLabel));
+        return topLevelDomainAt(host.lastLabel, host.end - host.lastLabel);
     }
 
     // Start of the run of host characters that ends at `end`, not before the
@@ -582,18 +581,24 @@ private:
         if (last[0] >= '0' && last[0] <= '9')
             return runEnd < text_.size() && (text_[runEnd] == ':' || text_[runEnd] == '/') &&
                    std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-        // A label of at most eight bytes is read in one load (its first byte
-        // the lowest, as the table packs them). The run's bytes are letters,
-        // digits, "-", "_", "+", "%" and bytes above 0x7F; setting bit 5
-        // lowers the letters and leaves no other byte a letter.
-        if (std::endian::native == std::endian::little && last.size() <= 8 && label + 8 <= text_.size()) {
+        return topLevelDomainAt(label, last.size());
+    }
+
+    // Whether the label of `length` bytes at `label` (a run's or a host's:
+    // letters, digits, "-", "_", "+", "%" and bytes above 0x7F) is a top-level
+    // domain. A label of at most eight ASCII bytes is read in one load, of the
+    // eight bytes that end with it, shifted so that its first byte is the
+    // lowest, as the table packs them; setting bit 5 lowers the letters and
+    // leaves no other byte a letter.
+    bool topLevelDomainAt(std::size_t label, std::size_t length) const {
+        if (std::endian::native == std::endian::little && length - 1 < 8 && label + length >= 8) {
             std::uint64_t word;
-            std::memcpy(&word, text_.data() + label, 8);
-            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * last.size());
-            if (!(word & mask & 0x8080808080808080ull))
-                return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) & mask, last.size());
+            std::memcpy(&word, text_.data() + label + length - 8, 8);
+            const unsigned shift = static_cast<unsigned>(64 - 8 * length);
+            if (!((word >> shift) & 0x8080808080808080ull))
+                return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) >> shift, length);
         }
-        return isTopLevelDomain(last);
+        return isTopLevelDomain(text_.substr(label, length));
     }
 
 #if ORVANE_SCAN_SSE2
@@ -603,22 +608,29 @@ private:
     // domain and cannot end an IPv4 address. Returns the end of the run to
     // resume at, or 0 when the general path must decide. What it turns away,
     // the general path (atWebAddress) turns away too, for the same reasons.
-    std::size_t dottedWordEnd(std::size_t dot) const {
+    struct DottedWord {
+        std::size_t end = 0;     // of the run; 0 when the general path must decide
+        bool mayBeHost = false;  // the run's last label is a top-level domain
+    };
+    DottedWord dottedWord(std::size_t dot) const {
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
-        if (dot <= floor_ || dot + 17 > text_.size() || !kWordBytes[data[dot - 1]]) return 0;
-        if (dot >= 3 && (data[dot - 1] | 0x20) == 'w' && (data[dot - 2] | 0x20) == 'w' && (data[dot - 3] | 0x20) == 'w')
-            return 0;
+        if (dot + 17 > text_.size()) return {};
         const unsigned stops = notRunBytes(data + dot + 1);
-        if (!stops) return 0;
+        if (!stops) return {};
         const unsigned length = static_cast<unsigned>(__builtin_ctz(stops));
         const std::size_t end = dot + 1 + length;
-        if (data[end] >= 0x80 || data[end] == '@') return 0;  // the run goes on, or an address
+        if (data[end] >= 0x80 || data[end] == '@') return {};  // the run goes on, or an address
         const unsigned inRun = (1u << length) - 1;
         const unsigned dots = inRun & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + dot + 1)),
                                           _mm_set1_epi8('.'))));
         const unsigned others = inRun & ~dots;
-        if (!others) return 0;  // only dots after this one
+        // Only dots after this one (" ...", "word..."): the run holds no dot
+        // before this one, so it has a single label whatever stands before.
+        if (!others) return {end};
+        if (dot <= floor_ || !kWordBytes[data[dot - 1]]) return {};
+        if ((data[dot - 1] | 0x20) == 'w' && dot >= 3 && (data[dot - 2] | 0x20) == 'w' && (data[dot - 3] | 0x20) == 'w')
+            return {};
         // The last label: after the last dot before the last byte that is no
         // dot; mostly the whole run after this dot ("notes.txt").
         unsigned labelStart = 0, labelEnd = length;
@@ -628,22 +640,17 @@ private:
             if (dotsBefore) labelStart = 32 - static_cast<unsigned>(__builtin_clz(dotsBefore));
         }
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
-        if (data[label] >= '0' && data[label] <= '9') return data[end] == ':' || data[end] == '/' ? 0 : end;
-        if (labelLength <= 8 && label + 8 <= text_.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, data + label, 8);
-            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * labelLength);
-            return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) & mask, labelLength) ? 0 : end;
-        }
-        return isTopLevelDomain(text_.substr(label, labelLength)) ? 0 : end;
+        if (data[label] >= '0' && data[label] <= '9') return {data[end] == ':' || data[end] == '/' ? 0 : end};
+        return {end, topLevelDomainAt(label, labelLength)};
     }
 #endif
 
-    // An e-mail address or a web address without a scheme around a "." or "@".
-    std::size_t atDotOrAt(std::size_t trigger) {
-        if (text_[trigger] == '@') return atAddress(runStart(trigger), trigger);
+    // An e-mail address or a web address without a scheme around a ".": the
+    // run it stands in, up to an "@" or past the host.
+    std::size_t atDot(std::size_t trigger) {
 #if ORVANE_SCAN_SSE2
-        if (const std::size_t end = dottedWordEnd(trigger)) return end;
+        if (const DottedWord word = dottedWord(trigger); word.end)
+            return word.mayBeHost ? atWebAddress(runStart(trigger), word.end, true) : word.end;
 #endif
         const std::size_t end = runEnd(trigger);
         if (end < text_.size() && text_[end] == '@') return atAddress(runStart(trigger), end);
@@ -674,12 +681,14 @@ private:
         return domain.end;
     }
 
-    std::size_t atWebAddress(std::size_t start, std::size_t runEnd) {
+    // `lastLabelIsDomain`: the caller found the run's last label to be a
+    // top-level domain, and no "www." before this dot.
+    std::size_t atWebAddress(std::size_t start, std::size_t runEnd, bool lastLabelIsDomain = false) {
         // A host name is at most 253 bytes; allow a few dots of punctuation after it.
         if (runEnd - start > 320) return runEnd;
         std::size_t from = start;
         while (from < runEnd && text_[from] == '.') ++from;
-        if (!mayBeWebAddress(from, runEnd)) return runEnd;
+        if (!lastLabelIsDomain && !mayBeWebAddress(from, runEnd)) return runEnd;
         const Host host = hostAt(from);
         // Only dots may follow the host inside the run ("example.com..." ends a sentence).
         const bool followedByRun = std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(host.end),
@@ -692,7 +701,8 @@ private:
         // alone is as likely a version number.
         const bool address = isIPv4(text_.substr(from, host.end - from)) && host.end == runEnd &&
                              host.end < text_.size() && (text_[host.end] == ':' || text_[host.end] == '/');
-        if (!www && !address && !hasTopLevelDomain(host)) return runEnd;
+        // Here the host spans the run, so its last label is the run's.
+        if (!www && !address && !lastLabelIsDomain && !hasTopLevelDomain(host)) return runEnd;
         // "file.pl" in "/path/to/file.pl" or "path:to:file.pm" is a file, not a host.
         if (!www && from > floor_ && (text_[from - 1] == '/' || text_[from - 1] == '\\' || text_[from - 1] == ':'))
             return runEnd;
