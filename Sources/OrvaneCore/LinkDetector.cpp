@@ -69,6 +69,14 @@ constexpr std::array<unsigned char, 256> makeRunBytes() {
 }
 constexpr auto kRunBytes = makeRunBytes();
 
+// ASCII bytes of a host label (1 or 0).
+constexpr std::array<unsigned char, 256> makeLabelBytes() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 128; ++c) t[c] = (kAscii[c] & kLabel) ? 1 : 0;
+    return t;
+}
+constexpr auto kLabelBytes = makeLabelBytes();
+
 // Run bytes other than ".": a byte just before a dot that may start a dotted word.
 constexpr std::array<unsigned char, 256> makeWordBytes() {
     std::array<unsigned char, 256> t = makeRunBytes();
@@ -380,15 +388,21 @@ private:
         bool wellFormed = true;
     };
     Host hostAt(std::size_t from) const {
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t size = text_.size();
         Host host;
         std::size_t at = from;
         while (true) {
             const std::size_t labelStart = at;
             char last = 0;
-            while (at < text_.size()) {
-                if (has(at, kLabel)) { last = text_[at]; ++at; }
-                else if (const std::size_t wide = wideHostLetterAt(at)) { last = 'a'; at += wide; }
-                else break;
+            while (true) {
+                const std::size_t ascii = at;
+                while (at < size && kLabelBytes[data[at]]) ++at;
+                if (at > ascii) last = static_cast<char>(data[at - 1]);
+                const std::size_t wide = wideHostLetterAt(at);
+                if (!wide) break;
+                last = 'a';
+                at += wide;
             }
             if (at == labelStart) break;
             if (at - from > 253) {  // longer than any host name: stop looking
@@ -400,7 +414,7 @@ private:
             ++host.labels;
             host.lastLabel = labelStart;
             host.end = at;
-            if (at + 1 < text_.size() && text_[at] == '.' && (has(at + 1, kLabel) || wideHostLetterAt(at + 1)))
+            if (at + 1 < size && data[at] == '.' && (kLabelBytes[data[at + 1]] || wideHostLetterAt(at + 1)))
                 ++at;
             else
                 break;
@@ -486,15 +500,17 @@ private:
     }
 #endif
 
-    void emit(std::size_t begin, std::size_t end, std::string_view prefix) {
-        const std::string_view found = text_.substr(begin, end - begin);
-        if (prefix.empty()) {
-            handler_(begin, end - begin, found);
-        } else {
-            scratch_.assign(prefix);
-            scratch_.append(found);
-            handler_(begin, end - begin, scratch_);
-        }
+    void emit(std::size_t begin, std::size_t end) {
+        handler_(begin, end - begin, text_.substr(begin, end - begin));
+        floor_ = end;
+    }
+
+    // A link found without its scheme: `absolute` starts with the prefix to
+    // put before it ("http://", "mailto:"), which stays there between links.
+    void emit(std::size_t begin, std::size_t end, std::string& absolute, std::size_t prefixLength) {
+        absolute.resize(prefixLength);
+        absolute.append(text_.substr(begin, end - begin));
+        handler_(begin, end - begin, absolute);
         floor_ = end;
     }
 
@@ -533,7 +549,7 @@ private:
                 floor_ = std::max(end, authority);
                 return floor_;
             }
-            emit(start, end, {});
+            emit(start, end);
             return end;
         }
         if (colon - start == 6 && endsWithIgnoringCase(text_.substr(start, 6), "mailto")) {
@@ -552,7 +568,7 @@ private:
                 mailtoRejectedUntil_ = scanEnd;
                 return colon + 1;
             }
-            emit(start, end, {});
+            emit(start, end);
             return end;
         }
         return colon + 1;
@@ -677,7 +693,7 @@ private:
         if (local == atSign || text_[atSign - 1] == '.' || domain.labels < 2 || !domain.wellFormed ||
             (domain.end < text_.size() && (has(domain.end, kLabel) || text_[domain.end] == '+')))
             return skip;  // the domain after "@" is never a link of its own
-        emit(local, domain.end, "mailto:");
+        emit(local, domain.end, mailtoLink_, 7);
         return domain.end;
     }
 
@@ -719,7 +735,7 @@ private:
         }
         if (end < text_.size() && (text_[end] == '/' || text_[end] == '?' || text_[end] == '#'))
             end = bodyEnd(end, end);
-        emit(from, end, "http://");
+        emit(from, end, webLink_, 7);
         return end;
     }
 
@@ -730,7 +746,8 @@ private:
     std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
     std::size_t floor_ = 0;  // end of the last link found or rejected whole
     std::size_t mailtoRejectedUntil_ = 0;  // "mailto:" before this is no link
-    std::string scratch_;
+    std::string webLink_ = "http://";
+    std::string mailtoLink_ = "mailto:";
 };
 
 }  // namespace
