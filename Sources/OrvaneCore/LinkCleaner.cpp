@@ -603,8 +603,6 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     // Only http and https links are cleaned: most others ("mailto:" + an
     // address) are turned away by their first letter, before they are split.
     if (link.empty() || (link[0] | 0x20) != 'h') return false;
-    // Nor is a link without a "?" (most bare web addresses): it has no query.
-    if (link.find('?') == std::string_view::npos) return false;
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery) return false;
     if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
@@ -709,11 +707,13 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
         previousEnd = offset + length;
         if (changedLinks.empty()) out.reserve(text.size());
         const std::size_t outOffset = out.size() + (offset - copied);
-        if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
         // The cleaned link is written in its absolute form, "scheme://...": a
         // web address found without a scheme gains "http://", which the end of
-        // a link right before it would read as part of itself.
+        // a link right before it would read as part of itself. Most of those
+        // have no "?", so no query, and are passed over before they are split.
         const bool gainedScheme = url.size() != length;
+        if (gainedScheme && url.find('?') == std::string_view::npos) return;
+        if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
         changedLinks.push_back(
             {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
         copied = offset + length;

@@ -618,14 +618,16 @@ private:
     }
 
 #if ORVANE_SCAN_SSE2
-    // The common dotted words ("notes.txt", "v1.2.3", "e.g.") at once: a word
-    // before the dot (not "www"), a run of ASCII after it that ends within
-    // sixteen bytes, not at an "@", and a last label that is no top-level
-    // domain and cannot end an IPv4 address. Returns the end of the run to
-    // resume at, or 0 when the general path must decide. What it turns away,
-    // the general path (atWebAddress) turns away too, for the same reasons.
+    // The common dotted words ("notes.txt", "v1.2.3", "e.g.", "example.com")
+    // judged from one load: a run of ASCII after the dot that ends within
+    // sixteen bytes, not at an "@". A run of only dots after it (" ...") is
+    // no link; otherwise, with a word before the dot (not "www"), the last
+    // label decides: one that cannot end an IPv4 address or a host is no link,
+    // and a top-level domain sends the run on to atWebAddress(), which is
+    // spared the tests made here. What this turns away, the general path
+    // turns away too, for the same reasons.
     struct DottedWord {
-        std::size_t end = 0;     // of the run; 0 when the general path must decide
+        std::size_t end = 0;     // of the run, to resume at; 0 when the general path must decide
         bool mayBeHost = false;  // the run's last label is a top-level domain
     };
     DottedWord dottedWord(std::size_t dot) const {
@@ -657,6 +659,13 @@ private:
         }
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
         if (data[label] >= '0' && data[label] <= '9') return {data[end] == ':' || data[end] == '/' ? 0 : end};
+        if (labelLength <= 8 && label + labelLength >= 8) {
+            // As topLevelDomainAt() does, less its test for bytes above 0x7F.
+            std::uint64_t word;
+            std::memcpy(&word, data + label + labelLength - 8, 8);
+            word = (word | 0x2020202020202020ull) >> (64 - 8 * labelLength);
+            return {end, kAsciiDomains.containsLowered(word, labelLength)};
+        }
         return {end, topLevelDomainAt(label, labelLength)};
     }
 #endif
