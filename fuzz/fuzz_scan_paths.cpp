@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string fast, portable;
     for (const auto& match : orvane::LinkDetector().matches(text)) fast += listed(text, match.offset, match.length, match.url);
-    for (const auto& match : portable_scan::matches(text)) portable += listed(text, match.offset, match.length, match.url);
+    for (const auto& [offset, length, url] : portable_scan::matches(text)) portable += listed(text, offset, length, url);
     fuzzcheck::checkEqual(portable, fast, "the fast scan finds what the portable scan finds");
     return 0;
 }

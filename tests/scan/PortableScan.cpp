@@ -8,7 +8,7 @@ namespace portable_scan {
 
 std::vector<Match> matches(std::string_view text) {
     std::vector<Match> found;
-    for (auto& match : orvane::LinkDetector().matches(text)) found.push_back({match.offset, match.length, std::move(match.url)});
+    for (auto& match : orvane::LinkDetector().matches(text)) found.emplace_back(match.offset, match.length, std::move(match.url));
     return found;
 }
 

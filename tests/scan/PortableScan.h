@@ -6,17 +6,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace portable_scan {
 
-struct Match {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    std::string url;
-
-    friend bool operator==(const Match&, const Match&) = default;
-};
+// Offset, length and absolute link of each match, in text order.
+using Match = std::tuple<std::size_t, std::size_t, std::string>;
 
 std::vector<Match> matches(std::string_view text);
 

@@ -3,7 +3,6 @@
 // neither. Both must find exactly the same links in any text.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,15 +10,11 @@
 #include "OrvaneCore/LinkDetector.h"
 #include "PortableScan.h"
 
-namespace portable_scan {
-void PrintTo(const Match& match, std::ostream* out) { *out << match.offset << "+" << match.length << " " << match.url; }
-}  // namespace portable_scan
-
 namespace {
 
 std::vector<portable_scan::Match> fastMatches(std::string_view text) {
     std::vector<portable_scan::Match> found;
-    for (auto& match : orvane::LinkDetector().matches(text)) found.push_back({match.offset, match.length, std::move(match.url)});
+    for (auto& match : orvane::LinkDetector().matches(text)) found.emplace_back(match.offset, match.length, std::move(match.url));
     return found;
 }
 
