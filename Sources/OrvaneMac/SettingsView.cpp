@@ -1,5 +1,7 @@
 #include "SettingsView.h"
 
+#include <optional>
+
 #include <QFontDatabase>
 
 #include "PopoverView.h"
@@ -7,6 +9,25 @@
 #include "UpdateController.h"
 
 namespace orvane {
+
+namespace {
+
+// The names of the choices of a picker (tabs, languages, themes), in their order.
+template <typename Choice>
+QStringList displayNames(const QList<Choice>& choices, const LocalizedStrings& strings) {
+    QStringList names;
+    for (const Choice choice : choices) names << displayName(choice, strings);
+    return names;
+}
+
+// The choice a picker reports by its index; none for an index out of range.
+template <typename Choice>
+std::optional<Choice> choiceAt(const QList<Choice>& choices, int index) {
+    if (index < 0 || index >= choices.size()) return std::nullopt;
+    return choices[index];
+}
+
+}  // namespace
 
 SettingsTexts::SettingsTexts(AppLanguage language) : SettingsTexts(LocalizedStrings(language)) {}
 
@@ -85,12 +106,7 @@ SettingsViewModel::SettingsViewModel(AppState& appState, UpdateController& updat
     connect(&updateController, &UpdateController::canCheckForUpdatesChanged, this, &SettingsViewModel::updatesChanged);
 }
 
-QStringList SettingsViewModel::tabTitles() const {
-    const LocalizedStrings strings = appState_.strings();
-    QStringList titles;
-    for (const AppTab tab : allAppTabs()) titles << displayName(tab, strings);
-    return titles;
-}
+QStringList SettingsViewModel::tabTitles() const { return displayNames(allAppTabs(), appState_.strings()); }
 
 QStringList SettingsViewModel::tabSymbols() const {
     return {QStringLiteral("switch.2"), QStringLiteral("wand.and.sparkles"), QStringLiteral("clock.arrow.circlepath")};
@@ -99,10 +115,9 @@ QStringList SettingsViewModel::tabSymbols() const {
 int SettingsViewModel::currentTab() const { return int(allAppTabs().indexOf(appState_.activeAppTab())); }
 
 void SettingsViewModel::setCurrentTab(int index) {
-    const QList<AppTab> tabs = allAppTabs();
-    if (index < 0 || index >= tabs.size()) return;
     // The tab bar writes back what it was given: only a real change reaches the model.
-    if (tabs[index] != appState_.activeAppTab()) appState_.setActiveAppTab(tabs[index]);
+    if (const auto tab = choiceAt(allAppTabs(), index); tab && *tab != appState_.activeAppTab())
+        appState_.setActiveAppTab(*tab);
 }
 
 void SettingsViewModel::setAutoCleanEnabled(bool enabled) { appState_.setAutoCleanEnabled(enabled); }
@@ -113,32 +128,20 @@ void SettingsViewModel::setLaunchAtLoginEnabled(bool enabled) { appState_.setLau
 
 void SettingsViewModel::setTelemetryEnabled(bool enabled) { appState_.setTelemetryEnabled(enabled); }
 
-QStringList SettingsViewModel::languageNames() const {
-    const LocalizedStrings strings = appState_.strings();
-    QStringList names;
-    for (const AppLanguage language : allAppLanguages()) names << displayName(language, strings);
-    return names;
-}
+QStringList SettingsViewModel::languageNames() const { return displayNames(allAppLanguages(), appState_.strings()); }
 
 int SettingsViewModel::languageIndex() const { return int(allAppLanguages().indexOf(appState_.language())); }
 
 void SettingsViewModel::setLanguageIndex(int index) {
-    const QList<AppLanguage> languages = allAppLanguages();
-    if (index >= 0 && index < languages.size()) appState_.setLanguage(languages[index]);
+    if (const auto language = choiceAt(allAppLanguages(), index)) appState_.setLanguage(*language);
 }
 
-QStringList SettingsViewModel::themeNames() const {
-    const LocalizedStrings strings = appState_.strings();
-    QStringList names;
-    for (const OrvaneTheme theme : allOrvaneThemes()) names << displayName(theme, strings);
-    return names;
-}
+QStringList SettingsViewModel::themeNames() const { return displayNames(allOrvaneThemes(), appState_.strings()); }
 
 int SettingsViewModel::themeIndex() const { return int(allOrvaneThemes().indexOf(appState_.appTheme())); }
 
 void SettingsViewModel::setThemeIndex(int index) {
-    const QList<OrvaneTheme> themes = allOrvaneThemes();
-    if (index >= 0 && index < themes.size()) appState_.setAppTheme(themes[index]);
+    if (const auto theme = choiceAt(allOrvaneThemes(), index)) appState_.setAppTheme(*theme);
 }
 
 bool SettingsViewModel::checkForUpdatesEnabled() const {
