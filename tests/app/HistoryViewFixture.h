@@ -22,13 +22,18 @@
 
 namespace orvane::tests {
 
-struct HistoryViewFixture {
+// The history list model over the real model, in English, with the in-memory
+// store and clipboard.
+struct HistoryModelFixture {
     MemoryPreferencesStore store;
     VirtualScheduler scheduler;
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     AppState appState{store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English)};
     HistoryListModel model{appState, scheduler, scheduler};
+};
+
+struct HistoryViewFixture : HistoryModelFixture {
     ViewEngine views;
     QList<QQmlError> warnings;
     std::unique_ptr<QQuickView> window;

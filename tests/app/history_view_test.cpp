@@ -12,6 +12,7 @@
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
 #include "ToastPresenting.h"
+#include "HistoryViewFixture.h"
 #include "TestSupport.h"
 
 #include <QFontMetricsF>
@@ -32,14 +33,7 @@ LinkCleaningResult numbered(int n) {
     return cleaning(link + "?utm_source=" + std::to_string(n), link, {"utm_source"});
 }
 
-struct HistoryFixture {
-    MemoryPreferencesStore store;
-    VirtualScheduler scheduler;
-    MemoryClipboard clipboard;
-    MemoryLoginItems loginItems;
-    AppState appState{store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English)};
-    HistoryListModel model{appState, scheduler, scheduler};
-
+struct HistoryFixture : HistoryModelFixture {
     QVariant data(int row, HistoryListModel::Role role) const { return model.data(model.index(row), role); }
     QString text(int row, HistoryListModel::Role role) const { return data(row, role).toString(); }
 };

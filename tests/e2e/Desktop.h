@@ -445,32 +445,27 @@ protected:
         return {};
     }
 
-    // Openbox takes over the display. The screen-sized backdrop would stack
-    // above the tray under it: it becomes an ordinary window below the tray,
-    // still another program's window to press on. The backdrop's id.
-    // (Callers skip first when missingWindowManagerTool() names one.)
-    std::optional<qulonglong> startOpenbox() {
+    // Openbox takes over the display, or the test is skipped when a tool it
+    // needs is not installed (callers return on IsSkipped() or a fatal
+    // failure). The screen-sized backdrop would stack above the tray under
+    // it: it becomes an ordinary window below the tray, still another
+    // program's window to press on; its id goes to `backdropId`.
+    void startOpenbox(qulonglong* backdropId = nullptr) {
+        const QString missing = missingWindowManagerTool();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); })) {
-            ADD_FAILURE() << "openbox did not take over the display";
-            return std::nullopt;
-        }
+        ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
+            << "openbox did not take over the display";
         const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
-        if (!backdrop) {
-            ADD_FAILURE() << "no backdrop";
-            return std::nullopt;
-        }
+        ASSERT_TRUE(backdrop) << "no backdrop";
         const QString id = QString::number(backdrop->id);
         run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
                                         QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
-        if (!eventually([&] {
-                const std::optional<WindowFrame> moved = geometry(id.toLatin1());
-                return moved && moved->y == 60 && moved->height == 700;
-            })) {
-            ADD_FAILURE() << "the backdrop did not move";
-            return std::nullopt;
-        }
-        return backdrop->id;
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<WindowFrame> moved = geometry(id.toLatin1());
+            return moved && moved->y == 60 && moved->height == 700;
+        })) << "the backdrop did not move";
+        if (backdropId) *backdropId = backdrop->id;
     }
 
     // Keys as xdotool names them ("Tab", "shift+Tab", "Escape"), to the focused window.

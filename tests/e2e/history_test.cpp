@@ -25,9 +25,8 @@ protected:
     void SetUp() override {
         Desktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const QString missing = missingWindowManagerTool();
-        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
-        ASSERT_TRUE(startOpenbox());
+        startOpenbox();
+        if (IsSkipped() || HasFatalFailure()) return;
         startApp();
         if (HasFatalFailure()) return;
         icon = waitForTrayIcon();

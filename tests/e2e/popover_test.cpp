@@ -10,9 +10,8 @@ protected:
     void SetUp() override {
         Desktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const QString missing = missingWindowManagerTool();
-        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
-        ASSERT_TRUE(startOpenbox().has_value());
+        startOpenbox();
+        if (IsSkipped() || HasFatalFailure()) return;
         startApp();
         icon = waitForTrayIcon();
         ASSERT_TRUE(icon) << "no tray icon";

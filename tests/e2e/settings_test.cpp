@@ -17,28 +17,21 @@ protected:
     // Under openbox when `windowManager`; the application (`program`) started, its icon embedded.
     void startDesktop(bool windowManager, const QString& program = appPath) {
         if (windowManager) {
-            const QString missing = missingWindowManagerTool();
-            if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
-            const std::optional<qulonglong> backdrop = startOpenbox();
-            ASSERT_TRUE(backdrop.has_value());
-            backdropId = *backdrop;
+            startOpenbox(&backdropId);
+            if (IsSkipped() || HasFatalFailure()) return;
         }
         startApp(program);
         icon = waitForTrayIcon();
         ASSERT_TRUE(icon) << "no tray icon";
     }
 
-    void key(const QString& keys) {
-        run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
-                                           keys.split(u' '));
-    }
 
     // Chooses a tray menu entry by the keyboard: `upPresses` from the bottom
     // (1 is "Quit Orvane", 2 "Settings", 3 "History").
     void chooseFromMenu(int upPresses) {
         const std::optional<WindowFrame> menu = openTrayMenu(*icon);
         ASSERT_TRUE(menu) << "no menu";
-        key(QStringList(upPresses, QStringLiteral("Up")).join(u' ') + QStringLiteral(" Return"));
+        pressKeys(QStringList(upPresses, QStringLiteral("Up")).join(u' ') + QStringLiteral(" Return"));
         EXPECT_TRUE(eventually([&] { return !visibleWindow([&](const WindowFrame& f) { return f.id == menu->id; }); }))
             << "the menu stays";
     }
@@ -47,16 +40,8 @@ protected:
     // (xwininfo's absolute corner: xdotool counts a window manager's frame in).
     std::optional<WindowFrame> waitForSettings() {
         std::optional<WindowFrame> window = waitForWindow(windowWidth, windowHeight);
-        if (window) place(*window);
+        if (window) placeContent(*window);
         return window;
-    }
-    void place(WindowFrame& window) {
-        const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.id)});
-        for (const QByteArray& line : info.split('\n')) {
-            const QByteArray text = line.trimmed();
-            if (text.startsWith("Absolute upper-left X:")) window.x = text.mid(22).trimmed().toInt();
-            if (text.startsWith("Absolute upper-left Y:")) window.y = text.mid(22).trimmed().toInt();
-        }
     }
 
     // The middle of the tab bar's tab `index`.
@@ -76,7 +61,7 @@ protected:
     // frames went away.
     std::optional<QPoint> tabTo(const WindowFrame& window, int presses, std::optional<QPoint> from = {}) {
         const QImage before = steadyPicture(window);
-        key(QStringList(presses, QStringLiteral("Tab")).join(u' '));
+        pressKeys(QStringList(presses, QStringLiteral("Tab")).join(u' '));
         const QImage after = steadyPicture(window);
         const QRect left = from ? QRect(0, from->y() - window.y - 16, window.width, 33) : QRect();
         const QRect box = differingBox(before, after, QRect(0, padding + 2 * tabBarMiddle + 8, window.width,
@@ -125,7 +110,7 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
         return moved && qAbs(moved->x - window->x) + qAbs(moved->y - window->y) > 40;
     })) << "the window did not move";
     WindowFrame moved = *geometry(QByteArray::number(window->id));
-    place(moved);
+    placeContent(moved);
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window->id)});
     ASSERT_TRUE(eventually([&] { return !visibleWindow(windowWidth, windowHeight).has_value(); }))
         << "the window stays after its close";

@@ -17,10 +17,9 @@ protected:
     void SetUp() override {
         Desktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* tool : {"openbox", "wmctrl", "xprop", "xwininfo"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
-        }
+        // Openbox alone: the full-screen window below takes the backdrop's place.
+        const QString missing = missingWindowManagerTool();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
             << "openbox did not take over the display";
