@@ -600,19 +600,24 @@ private:
         return topLevelDomainAt(label, last.size());
     }
 
-    // Whether the label of `length` bytes at `label` (a run's or a host's:
-    // letters, digits, "-", "_", "+", "%" and bytes above 0x7F) is a top-level
-    // domain. A label of at most eight ASCII bytes is read in one load, of the
-    // eight bytes that end with it, shifted so that its first byte is the
-    // lowest, as the table packs them; setting bit 5 lowers the letters and
-    // leaves no other byte a letter.
+    // A label of 1 to 8 bytes at `label` (with label + length >= 8) in one
+    // word, its first byte the lowest, as the table packs them: the eight bytes
+    // that end with it, shifted. The label's bytes are those of a run or a
+    // host (letters, digits, "-", "_", "+", "%" and bytes above 0x7F); setting
+    // bit 5 lowers the letters, leaves no other byte a letter and leaves bit 7,
+    // which marks the bytes above 0x7F.
+    std::uint64_t loweredLabelWord(std::size_t label, std::size_t length) const {
+        std::uint64_t word;
+        std::memcpy(&word, text_.data() + label + length - 8, 8);
+        return (word | 0x2020202020202020ull) >> (64 - 8 * length);
+    }
+
+    // Whether the label of `length` bytes at `label` (a run's or a host's) is
+    // a top-level domain; one of at most eight ASCII bytes is read in one load.
     bool topLevelDomainAt(std::size_t label, std::size_t length) const {
         if (std::endian::native == std::endian::little && length - 1 < 8 && label + length >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text_.data() + label + length - 8, 8);
-            const unsigned shift = static_cast<unsigned>(64 - 8 * length);
-            if (!((word >> shift) & 0x8080808080808080ull))
-                return kAsciiDomains.containsLowered((word | 0x2020202020202020ull) >> shift, length);
+            const std::uint64_t word = loweredLabelWord(label, length);
+            if (!(word & 0x8080808080808080ull)) return kAsciiDomains.containsLowered(word, length);
         }
         return isTopLevelDomain(text_.substr(label, length));
     }
@@ -659,13 +664,9 @@ private:
         }
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
         if (data[label] >= '0' && data[label] <= '9') return {data[end] == ':' || data[end] == '/' ? 0 : end};
-        if (labelLength <= 8 && label + labelLength >= 8) {
-            // As topLevelDomainAt() does, less its test for bytes above 0x7F.
-            std::uint64_t word;
-            std::memcpy(&word, data + label + labelLength - 8, 8);
-            word = (word | 0x2020202020202020ull) >> (64 - 8 * labelLength);
-            return {end, kAsciiDomains.containsLowered(word, labelLength)};
-        }
+        // The run after the dot is ASCII: no test for bytes above 0x7F.
+        if (labelLength <= 8 && label + labelLength >= 8)
+            return {end, kAsciiDomains.containsLowered(loweredLabelWord(label, labelLength), labelLength)};
         return {end, topLevelDomainAt(label, labelLength)};
     }
 #endif
