@@ -44,6 +44,10 @@ int answer(const std::string& text) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : CommandLine::exitUsage;
 }
 
+#if QT_CONFIG(xcb)
+xcb_connection_t* heldX11Probe = nullptr;
+#endif
+
 std::string_view variable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -58,7 +62,7 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& argu
         if (argument == "--version") return {Request::version, {}};
         // A session manager restoring the desktop starts a Qt program with
         // "-session ID"; Qt reads it, so it stays in the arguments.
-        if (argument == "-session" || argument == "--session") {
+        if (argument == "-session") {
             if (++i == arguments.size()) return {Request::wrongUsage, "option " + quoted(argument) + " needs a value"};
             continue;
         }
@@ -88,12 +92,23 @@ bool CommandLine::x11Answers(std::string_view display) {
 #if QT_CONFIG(xcb)
     const std::string name(display);
     xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    releaseX11Probe();
+    heldX11Probe = connection;
+    return true;
 #else
     (void)display;
     return true;
+#endif
+}
+
+void CommandLine::releaseX11Probe() {
+#if QT_CONFIG(xcb)
+    if (heldX11Probe) xcb_disconnect(heldX11Probe);
+    heldX11Probe = nullptr;
 #endif
 }
 

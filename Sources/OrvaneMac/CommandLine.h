@@ -38,8 +38,14 @@ public:
     static std::optional<std::string> missingDisplay(std::string_view x11Display, std::string_view waylandDisplay,
                                                      const std::function<bool(std::string_view)>& x11Answers);
 
-    // Whether an X server accepts a connection at `display`.
+    // Whether an X server accepts a connection at `display`. The connection
+    // that shows it is kept until releaseX11Probe(): an X server that ends
+    // its session when its last client leaves (Xvfb as xvfb-run starts it)
+    // would otherwise still be resetting when the application connects.
     static bool x11Answers(std::string_view display);
+    // Closes the connection x11Answers() kept; called once the application
+    // has its own.
+    static void releaseX11Probe();
 
     // The whole check, from the process's arguments and environment: the exit
     // status when the process ends here, nothing when the application starts.

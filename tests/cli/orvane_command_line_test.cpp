@@ -182,6 +182,9 @@ protected:
     }
 
     // A display of a virtual X server, or empty when Xvfb cannot start here.
+    // Started as xvfb-run starts it, without -noreset: the server resets when
+    // its last client leaves, so a launch whose own look at the display went
+    // before the application connected would find it resetting.
     std::string startXvfb() {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return {};
