@@ -5,7 +5,7 @@
 #   share/applications/orvane.desktop        (Exec names the installed program)
 #   share/metainfo/<ORVANE_APP_ID>.metainfo.xml
 #   share/icons/hicolor/{16..512}/apps/orvane.png, scalable/apps/orvane.svg
-#   share/man/man1/orvane-clean.1.gz
+#   share/man/man1/orvane.1.gz, orvane-clean.1.gz
 # The application's pictures and views are compiled into the program, and the
 # information dictionary's values are compiled in as well, so nothing else is
 # read from disk at run time.
@@ -31,18 +31,29 @@ if(APPLE)
 else()
   install(TARGETS orvane-clean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # The manual page, compressed as Debian keeps them.
+  # The manual pages, compressed as Debian keeps them; the application's
+  # only where the application is built.
+  set(orvane_manual_pages orvane-clean.1)
+  if(TARGET orvane)
+    list(APPEND orvane_manual_pages orvane.1)
+  endif()
   find_program(ORVANE_GZIP gzip)
-  if(ORVANE_GZIP)
-    add_custom_command(OUTPUT ${ORVANE_INSTALL_STAGING}/orvane-clean.1.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVANE_INSTALL_STAGING}
-      COMMAND ${ORVANE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/orvane-clean.1 > ${ORVANE_INSTALL_STAGING}/orvane-clean.1.gz
-      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/orvane-clean.1
-      VERBATIM)
-    add_custom_target(orvane_manual ALL DEPENDS ${ORVANE_INSTALL_STAGING}/orvane-clean.1.gz)
-    install(FILES ${ORVANE_INSTALL_STAGING}/orvane-clean.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES packaging/orvane-clean.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(orvane_compressed_pages)
+  foreach(page ${orvane_manual_pages})
+    if(ORVANE_GZIP)
+      add_custom_command(OUTPUT ${ORVANE_INSTALL_STAGING}/${page}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVANE_INSTALL_STAGING}
+        COMMAND ${ORVANE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/${page} > ${ORVANE_INSTALL_STAGING}/${page}.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${page}
+        VERBATIM)
+      list(APPEND orvane_compressed_pages ${ORVANE_INSTALL_STAGING}/${page}.gz)
+    else()
+      install(FILES packaging/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endforeach()
+  if(orvane_compressed_pages)
+    add_custom_target(orvane_manual ALL DEPENDS ${orvane_compressed_pages})
+    install(FILES ${orvane_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endif()
 

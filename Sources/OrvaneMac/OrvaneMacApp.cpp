@@ -21,6 +21,7 @@
 #include "AppAssets.h"
 #include "AppServices.h"
 #include "AppWindowController.h"
+#include "CommandLine.h"
 #include "PopoverView.h"
 #include "Platform/ClipboardKeeper.h"
 #include "Platform/PopoverPanel.h"
@@ -263,10 +264,12 @@ bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArra
 
 int OrvaneMacApp::main(int argc, char** argv) {
     if (ClipboardKeeper::isKeeperLaunch()) return ClipboardKeeper::run(argc, argv);
+    if (const auto status = CommandLine::exitStatusBeforeStart(argc, argv)) return *status;
     if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication application(argc, argv);
+    CommandLine::releaseX11Probe();
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));

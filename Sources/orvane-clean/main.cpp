@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "  --in-place     rewrite each FILE that changes (needs at least one FILE)\n"
     "  --links        list every link found as OFFSET<TAB>LENGTH<TAB>LINK, in\n"
     "                 bytes, with the link completed (www.x.org: http://www.x.org)\n"
-    "  --help         show this help\n"
+    "  -h, --help     show this help\n"
     "  --version      show the version\n"
     "  --             treat every following argument as a FILE\n"
     "\n"
@@ -77,7 +77,7 @@ void reportError(const std::string& message) {
 }
 
 [[noreturn]] void failUsage(const std::string& message) {
-    reportError(message);
+    reportError(message + " (see orvane-clean --help)");
     std::exit(kExitError);
 }
 
@@ -135,7 +135,7 @@ Options parseArguments(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help") {
+        if (arg == "-h" || arg == "--help") {
             std::fwrite(kUsage, 1, std::strlen(kUsage), stdout);
             std::exit(std::fflush(stdout) == 0 ? kExitSuccess : kExitError);
         }

@@ -481,15 +481,17 @@ TEST_F(OrvaneCleanTest, UsageErrorsExitTwoWithOneLine) {
         const RunResult result = runTool(c.arguments, kLink);
         EXPECT_EQ(result.exitCode, 2) << printable(c.arguments);
         EXPECT_EQ(result.out, "") << printable(c.arguments);
-        EXPECT_EQ(result.err, "orvane-clean: " + c.message + "\n") << printable(c.arguments);
+        EXPECT_EQ(result.err, "orvane-clean: " + c.message + " (see orvane-clean --help)\n") << printable(c.arguments);
     }
 }
 
 TEST_F(OrvaneCleanTest, HelpAndVersion) {
-    const RunResult help = runTool({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: orvane-clean [--ignore HOST]...")) << help.out;
-    EXPECT_EQ(help.err, "");
+    for (const std::string argument : {"--help", "-h"}) {
+        const RunResult help = runTool({argument});
+        EXPECT_EQ(help.exitCode, 0) << argument;
+        EXPECT_TRUE(help.out.starts_with("Usage: orvane-clean [--ignore HOST]...")) << help.out;
+        EXPECT_EQ(help.err, "") << argument;
+    }
 
     const RunResult version = runTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -632,7 +634,8 @@ TEST_F(OrvaneCleanTest, IgnoreTakesTheHostOfALinkAndRefusesWhatIsNoHostName) {
         const RunResult result = runTool({"--ignore", value}, "x " + kLink);
         EXPECT_EQ(result.exitCode, 2) << value;
         EXPECT_EQ(result.out, "") << value;
-        EXPECT_EQ(result.err, "orvane-clean: option '--ignore' needs a host name or a link with one, not '" + value + "'\n")
+        EXPECT_EQ(result.err, "orvane-clean: option '--ignore' needs a host name or a link with one, not '" + value +
+                                  "' (see orvane-clean --help)\n")
             << value;
     }
 }

@@ -103,7 +103,7 @@ listed=$(dpkg-query --admindir="$admin" -L orvane)
 for file in /usr/bin/orvane /usr/bin/orvane-clean /usr/share/applications/orvane.desktop \
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/icons/hicolor/scalable/apps/orvane.svg \
   /usr/share/icons/hicolor/16x16/apps/orvane.png /usr/share/icons/hicolor/512x512/apps/orvane.png \
-  /usr/share/man/man1/orvane-clean.1.gz; do
+  /usr/share/man/man1/orvane.1.gz /usr/share/man/man1/orvane-clean.1.gz; do
   grep -qx "$file" <<<"$listed" || fail "dpkg -L does not list $file"
   [ -e "$root$file" ] || fail "$file is not installed"
 done
@@ -114,6 +114,7 @@ desktop-file-validate "$entry" || fail "desktop-file-validate rejects the instal
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
   fail "appstreamcli rejects the installed metainfo"
 "$root/usr/bin/orvane-clean" --version >/dev/null || fail "the installed orvane-clean does not run"
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/orvane" --version >/dev/null || fail "the installed orvane does not run"
 
 # Removal leaves exactly what was there before: the user's files.
 if ! dpkg_root -r orvane >"$work/remove.log" 2>&1; then

@@ -22,7 +22,7 @@ fi
 expected=$(
   printf '%s\n' bin/orvane bin/orvane-clean share/applications/orvane.desktop \
     "share/metainfo/$app_id.metainfo.xml" share/icons/hicolor/scalable/apps/orvane.svg \
-    share/man/man1/orvane-clean.1.gz
+    share/man/man1/orvane.1.gz share/man/man1/orvane-clean.1.gz
   for size in 16 22 24 32 48 64 128 256 512; do echo "share/icons/hicolor/${size}x${size}/apps/orvane.png"; done
 )
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
@@ -57,12 +57,17 @@ print("%dx%d" % struct.unpack(">II", head[16:24]) if ok else "not a PNG")' "$ico
 done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/orvane.svg" || fail "the scalable icon is not an SVG"
 
-# The manual page reads, and the installed tool works.
-gzip -t "$prefix/share/man/man1/orvane-clean.1.gz" || fail "the manual page is not gzip"
-if command -v man >/dev/null; then
-  page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/orvane-clean.1.gz" 2>&1 >/dev/null)
-  [ -z "$page" ] || fail "man warns: $page"
-fi
+# The manual pages read, and the installed programs work.
+for name in orvane orvane-clean; do
+  page=$prefix/share/man/man1/$name.1.gz
+  gzip -t "$page" || fail "the manual page $name.1.gz is not gzip"
+  if command -v man >/dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns on $name.1.gz: $warnings"
+  fi
+done
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/orvane" --version)
+[[ "$version" == "orvane "[0-9]* ]] || fail "installed orvane --version printed '$version'"
 cleaned=$(echo 'https://shop.example.org/item?id=5&utm_source=news' | "$prefix/bin/orvane-clean")
 [ "$cleaned" = 'https://shop.example.org/item?id=5' ] || fail "installed orvane-clean printed '$cleaned'"
 
