@@ -1,17 +1,35 @@
 #include "AppServices.h"
 
+#ifndef __APPLE__
+#include "Platform/WaylandClipboard.h"
+#endif
+
 namespace orvane {
+
+std::unique_ptr<Clipboard> makeSystemClipboard() {
+#ifdef __APPLE__
+    return std::make_unique<MacClipboard>();
+#else
+    if (std::unique_ptr<WaylandClipboard> wayland = WaylandClipboard::connect()) {
+        qInfo("orvane: clipboard: Wayland data-control (%s)", wayland->protocolName());
+        return wayland;
+    }
+    qInfo("orvane: clipboard: X11");
+    return std::make_unique<QtClipboard>();
+#endif
+}
 
 namespace {
 AppServices* sharedServices = nullptr;
 }
 
 AppServices::AppServices()
-    : bundleInfo(BundleInfo::main()),
+    : clipboard(makeSystemClipboard()),
+      bundleInfo(BundleInfo::main()),
       telemetry(store, scheduler, clock, bundleInfo),
-      appState(store, clock, clipboard, loginItems, &telemetry),
+      appState(store, clock, *clipboard, loginItems, &telemetry),
       toastPresenter(scheduler, appState, viewEngine),
-      clipboardMonitor(clipboard, scheduler, toastPresenter) {
+      clipboardMonitor(*clipboard, scheduler, toastPresenter) {
     Q_ASSERT(!sharedServices);
     sharedServices = this;
     TelemetryService::setShared(&telemetry);

@@ -17,6 +17,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include <memory>
 #ifdef __APPLE__
 #include "Platform/ClipboardMac.h"
 #include "Platform/LoginItemsMac.h"
@@ -26,16 +27,21 @@
 namespace orvane {
 
 // The platform's own parts: the user defaults, the general pasteboard and the
-// login item on macOS; a JSON file, Qt's clipboard and an XDG autostart entry elsewhere.
+// login item on macOS; a JSON file, the clipboard of the session (see
+// makeSystemClipboard) and an XDG autostart entry elsewhere.
 #ifdef __APPLE__
 using PlatformPreferencesStore = MacPreferencesStore;
-using PlatformClipboard = MacClipboard;
 using PlatformLoginItems = MacLoginItems;
 #else
 using PlatformPreferencesStore = JsonFilePreferencesStore;
-using PlatformClipboard = QtClipboard;
 using PlatformLoginItems = XdgLoginItems;
 #endif
+
+// The clipboard to watch, chosen once: the macOS pasteboard; on Linux the
+// Wayland data-control clipboard where the compositor offers it (it sees
+// every program's copies, focused or not), else Qt's (X11 or XWayland).
+// Says in the log which it is.
+std::unique_ptr<Clipboard> makeSystemClipboard();
 
 class AppServices {
 public:
@@ -52,7 +58,7 @@ public:
     // Declared in the order they are made, so the store is destroyed last,
     // after everything that writes to it; it writes what is pending then.
     PlatformPreferencesStore store;
-    PlatformClipboard clipboard;
+    std::unique_ptr<Clipboard> clipboard;
     QtScheduler scheduler;
     SystemClock clock;
     PlatformLoginItems loginItems;

@@ -262,12 +262,11 @@ bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArra
     return wayland && !x11Display.isEmpty();
 }
 
-int OrvaneMacApp::main(int argc, char** argv) {
-    if (ClipboardKeeper::isKeeperLaunch()) return ClipboardKeeper::run(argc, argv);
-    if (const auto status = CommandLine::exitStatusBeforeStart(argc, argv)) return *status;
-    if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+namespace {
 
+// The application's whole run, from the application object to its end. What
+// it entrusted to an X11 clipboard manager at quit goes to `entrusted`.
+int runApplication(int argc, char** argv, std::optional<QString>& entrusted) {
     QApplication application(argc, argv);
     CommandLine::releaseX11Probe();
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
@@ -288,7 +287,23 @@ int OrvaneMacApp::main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
     const int status = application.exec();
     // What the application put on the clipboard stays pasteable after it ends.
-    ClipboardKeeper::handOverAtQuit();
+    entrusted = ClipboardKeeper::handOverAtQuit(*AppServices::shared()->clipboard);
+    return status;
+}
+
+}  // namespace
+
+int OrvaneMacApp::main(int argc, char** argv) {
+    if (ClipboardKeeper::isKeeperLaunch()) return ClipboardKeeper::run(argc, argv);
+    if (const auto status = CommandLine::exitStatusBeforeStart(argc, argv)) return *status;
+    if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    std::optional<QString> entrusted;
+    const int status = runApplication(argc, argv, entrusted);
+    // The application object has gone, and with it Qt's hand-over to the
+    // clipboard manager; some managers only answer and keep nothing.
+    if (entrusted) ClipboardKeeper::keepIfManagerDropped(*entrusted);
     return status;
 }
 

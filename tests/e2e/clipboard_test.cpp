@@ -160,4 +160,21 @@ TEST_F(Desktop, CleanedTextGoesToTheClipboardManagerOnQuit) {
     EXPECT_EQ(clipboardText(), cleanedLink);
 }
 
+// A manager that acknowledges the hand-over and keeps nothing (the X11
+// bridge of a Wayland compositor does that): the keeper serves the text.
+TEST_F(Desktop, CleanedTextStaysPasteableAfterAManagerThatKeptNothing) {
+    Program& manager = start(helperPath, {QStringLiteral("manager"), QStringLiteral("forgetful")});
+    ASSERT_TRUE(manager.waitFor("ready")) << manager.output.toStdString();
+    startApp();
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+
+    app->stop();
+    EXPECT_EQ(app->process->exitCode(), 0);
+    EXPECT_TRUE(manager.waitFor("acknowledged")) << manager.output.toStdString();
+    const std::optional<qint64> keeper = keeperOf(*app);
+    ASSERT_TRUE(keeper) << app->output.toStdString();
+    EXPECT_EQ(clipboardText(), cleanedLink);
+}
+
 }  // namespace

@@ -214,8 +214,11 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 // serves it meanwhile) and becomes the clipboard's owner.
 class ClipboardManager : public QAbstractNativeEventFilter {
 public:
-    ClipboardManager(xcb_connection_t* connection, xcb_window_t window)
-        : connection_(connection), window_(window), saveTargets_(internAtom(connection, "SAVE_TARGETS")) {}
+    // A forgetful one says yes to every hand-over and keeps nothing, as the
+    // X11 bridge of some Wayland compositors does.
+    ClipboardManager(xcb_connection_t* connection, xcb_window_t window, bool forgetful)
+        : connection_(connection), window_(window), saveTargets_(internAtom(connection, "SAVE_TARGETS")),
+          forgetful_(forgetful) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -231,7 +234,10 @@ public:
         notify.selection = request->selection;
         notify.target = request->target;
         notify.property = XCB_ATOM_NONE;
-        if (request->target == saveTargets_) {
+        if (request->target == saveTargets_ && forgetful_) {
+            say("acknowledged");
+            notify.property = request->property;
+        } else if (request->target == saveTargets_) {
             const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
             if (!text.isEmpty()) {
                 QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
@@ -250,9 +256,10 @@ private:
     xcb_connection_t* connection_;
     xcb_window_t window_;
     xcb_atom_t saveTargets_;
+    bool forgetful_;
 };
 
-int manager() {
+int manager(bool forgetful) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) return 1;
     xcb_connection_t* connection = x11->connection();
@@ -266,7 +273,7 @@ int manager() {
     const bool owns = owner && owner->owner == window;
     std::free(owner);
     if (!owns) return 1;
-    ClipboardManager filter(connection, window);
+    ClipboardManager filter(connection, window, forgetful);
     QCoreApplication::instance()->installNativeEventFilter(&filter);
     say("ready");
     QTimer::singleShot(120'000, &QCoreApplication::quit);
@@ -330,7 +337,8 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
     if (command == QLatin1String("wallpaper")) return wallpaper();
     if (command == QLatin1String("fullscreen")) return fullscreen();
-    if (command == QLatin1String("manager")) return manager();
+    if (command == QLatin1String("manager") && arguments.size() == 1) return manager(false);
+    if (command == QLatin1String("manager") && arguments.value(1) == QLatin1String("forgetful")) return manager(true);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
     std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | manager | latency COUNT [SPACING_MS]\n");

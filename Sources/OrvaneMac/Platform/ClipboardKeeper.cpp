@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -23,17 +24,23 @@
 #include <unistd.h>
 #include <vector>
 
+#include "WaylandClipboard.h"
+
 extern char** environ;
 #endif
 
 namespace orvane {
 
 namespace {
-
 // Set by the application for the keeper alone.
 constexpr char keeperVariable[] = "ORVANE_CLIPBOARD_KEEPER";
+}  // namespace
+
+bool ClipboardKeeper::isKeeperLaunch() { return qgetenv(keeperVariable) == "1"; }
 
 #if QT_CONFIG(xcb)
+
+namespace {
 
 // The keeper has this long to take the clipboard before the application ends anyway.
 constexpr int keeperStartTimeoutMs = 5000;
@@ -77,10 +84,14 @@ bool writeAll(int descriptor, const char* data, std::size_t size) {
     return true;
 }
 
+// The first line of the keeper's message on the data-control clipboard; on
+// X11 it is the window that owned the clipboard.
+constexpr char waylandLine[] = "wayland";
+
 // Starts this program's own binary as the keeper, its standard input and
 // output the two pipes given; nothing else is inherited. The keeper runs in a
 // session of its own, so it outlives the terminal job that started the application.
-pid_t spawnKeeper(int input, int status) {
+pid_t spawnKeeper(int input, int status, bool x11) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -93,7 +104,8 @@ pid_t spawnKeeper(int input, int status) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<std::string> variables{std::string(keeperVariable) + "=1", "QT_QPA_PLATFORM=xcb"};
+    std::vector<std::string> variables{std::string(keeperVariable) + "=1"};
+    if (x11) variables.emplace_back("QT_QPA_PLATFORM=xcb");
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable(*entry);
         if (variable.rfind(std::string(keeperVariable) + "=", 0) == 0 || variable.rfind("QT_QPA_PLATFORM=", 0) == 0)
@@ -113,26 +125,9 @@ pid_t spawnKeeper(int input, int status) {
     return pid;
 }
 
-#endif
-
-}  // namespace
-
-bool ClipboardKeeper::isKeeperLaunch() { return qgetenv(keeperVariable) == "1"; }
-
-#if QT_CONFIG(xcb)
-
-bool ClipboardKeeper::handOverAtQuit() {
-    xcb_connection_t* connection = x11Connection();
-    if (!connection) return false;
-    // Only the application's own contents: another program's copy is its own business.
-    const xcb_window_t owner = selectionOwner(connection, "CLIPBOARD");
-    if (!madeBy(connection, owner)) return false;
-    // Qt hands everything to a clipboard manager when the application object goes.
-    if (selectionOwner(connection, "CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return false;
-    // The application's own contents: read without asking another program.
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (text.isEmpty()) return false;
-
+// Starts a keeper, hands it `firstLine` and the text through a pipe, and
+// waits until it says it holds the clipboard. True then.
+bool startKeeper(const QByteArray& firstLine, const QString& text, bool x11) {
     int input[2];
     int status[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return false;
@@ -141,13 +136,12 @@ bool ClipboardKeeper::handOverAtQuit() {
         ::close(input[1]);
         return false;
     }
-    const pid_t keeper = spawnKeeper(input[0], status[1]);
+    const pid_t keeper = spawnKeeper(input[0], status[1], x11);
     ::close(input[0]);
     ::close(status[1]);
     // A keeper that died early must not end this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    // The window to take over from, then the text.
-    const QByteArray message = QByteArray::number(owner) + '\n' + text.toUtf8();
+    const QByteArray message = firstLine + '\n' + text.toUtf8();
     const bool sent = keeper > 0 && writeAll(input[1], message.constData(), std::size_t(message.size()));
     ::close(input[1]);
 
@@ -168,6 +162,69 @@ bool ClipboardKeeper::handOverAtQuit() {
     return true;
 }
 
+// Tells the application that the keeper holds the clipboard, and lets go of its pipe.
+void tellApplicationKept() {
+    const char took = '1';
+    writeAll(STDOUT_FILENO, &took, 1);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+}
+
+// The keeper on the data-control clipboard: no window system needed.
+int keepOnWayland(int argc, char** argv, const QString& text) {
+    QCoreApplication application(argc, argv);
+    const std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::connect();
+    if (!clipboard) return 1;
+    // The application's write is still the selection (it waits for this
+    // answer, so it is still there), unless someone copied since.
+    if (!clipboard->selectionOffersOwnTypes()) return 0;
+    clipboard->writeOwnText(text);
+    if (!clipboard->roundTrip() || !clipboard->ownsSelection()) return 0;
+    tellApplicationKept();
+    QObject::connect(clipboard.get(), &WaylandClipboard::ownSelectionLost, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+}  // namespace
+
+std::optional<QString> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) {
+    if (auto* wayland = dynamic_cast<WaylandClipboard*>(&clipboard)) {
+        // News of a copy made a moment ago first.
+        if (!wayland->roundTrip() || !wayland->ownsSelection()) return std::nullopt;
+        const std::optional<QString> text = wayland->plainText();
+        if (text && !text->isEmpty()) startKeeper(waylandLine, *text, false);
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return std::nullopt;
+    // Only the application's own contents: another program's copy is its own business.
+    const xcb_window_t owner = selectionOwner(connection, "CLIPBOARD");
+    if (!madeBy(connection, owner)) return std::nullopt;
+    // The application's own contents: read without asking another program.
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty()) return std::nullopt;
+    // Qt hands everything to a clipboard manager when the application object goes.
+    if (selectionOwner(connection, "CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return text;
+    startKeeper(QByteArray::number(owner), text, true);
+    return std::nullopt;
+}
+
+void ClipboardKeeper::keepIfManagerDropped(const QString& text) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    // A manager that kept the text owns the clipboard now; one that only
+    // answered left it to nobody.
+    const bool dropped = selectionOwner(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
+    xcb_disconnect(connection);
+    if (dropped) startKeeper(QByteArray::number(XCB_WINDOW_NONE), text, true);
+}
+
 int ClipboardKeeper::run(int argc, char** argv) {
     qunsetenv(keeperVariable);
     // Only ever started with a pipe from the application.
@@ -183,10 +240,11 @@ int ClipboardKeeper::run(int argc, char** argv) {
     }
     const qsizetype lineEnd = message.indexOf('\n');
     if (lineEnd <= 0) return 2;
+    const QString text = QString::fromUtf8(message.mid(lineEnd + 1));
+    if (message.left(lineEnd) == waylandLine) return keepOnWayland(argc, argv, text);
     bool valid = false;
     const xcb_window_t previousOwner = message.left(lineEnd).toUInt(&valid);
     if (!valid) return 2;
-    const QString text = QString::fromUtf8(message.mid(lineEnd + 1));
 
     QGuiApplication application(argc, argv);
     xcb_connection_t* connection = x11Connection();
@@ -201,15 +259,7 @@ int ClipboardKeeper::run(int argc, char** argv) {
     // Asks the server: Qt keeps contents whose write was refused.
     if (clipboard->mimeData(QClipboard::Clipboard) != contents) return 0;
 
-    // Tells the application, and lets go of its pipe.
-    const char took = '1';
-    writeAll(STDOUT_FILENO, &took, 1);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-
+    tellApplicationKept();
     QObject::connect(clipboard, &QClipboard::dataChanged, &application, [clipboard, &contents] {
         if (!contents || clipboard->mimeData(QClipboard::Clipboard) != contents) QCoreApplication::quit();
     });
@@ -218,7 +268,9 @@ int ClipboardKeeper::run(int argc, char** argv) {
 
 #else
 
-bool ClipboardKeeper::handOverAtQuit() { return false; }
+std::optional<QString> ClipboardKeeper::handOverAtQuit(Clipboard&) { return std::nullopt; }
+
+void ClipboardKeeper::keepIfManagerDropped(const QString&) {}
 
 int ClipboardKeeper::run(int, char**) { return 2; }
 

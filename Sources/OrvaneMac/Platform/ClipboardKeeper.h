@@ -1,21 +1,33 @@
-// The clipboard after the application has ended. On X11 the contents live in
-// the program that copied: once it is gone, so is the clipboard. A clipboard
-// manager, where one runs, is given the contents by Qt when the application
-// object is destroyed. Without one, a small keeper process takes the text
-// over and serves it until another program copies, as xclip does. Elsewhere
-// the system keeps the clipboard and this does nothing.
+// The clipboard after the application has ended. On X11 and Wayland the
+// contents live in the program that copied: once it is gone, so is the
+// clipboard. On X11 a clipboard manager, where one runs, is given the
+// contents by Qt when the application object is destroyed; some (the X11
+// bridge of a Wayland compositor) say yes and keep nothing. Where nobody
+// keeps them, a small keeper process takes the text over and serves it until
+// another program copies, as xclip does, on X11 or through data-control.
+// Elsewhere the system keeps the clipboard and this does nothing.
 #pragma once
 
+#include <QString>
+#include <optional>
+
 namespace orvane {
+
+class Clipboard;
 
 class ClipboardKeeper {
 public:
     ClipboardKeeper() = delete;
 
-    // At quit, after the event loop: when the application owns the clipboard
-    // and no clipboard manager runs, starts a keeper with the text. True once
-    // the keeper holds the clipboard.
-    static bool handOverAtQuit();
+    // At quit, after the event loop, while the application object exists:
+    // when the application's own write is on the clipboard and no clipboard
+    // manager runs, starts a keeper with the text. When an X11 clipboard
+    // manager runs, the text, for keepIfManagerDropped() to check once Qt
+    // has handed it over.
+    static std::optional<QString> handOverAtQuit(Clipboard& clipboard);
+    // After the application object is gone: when nobody owns the X11
+    // clipboard any more, a keeper serves `text` after all.
+    static void keepIfManagerDropped(const QString& text);
 
     // Whether this process was started by handOverAtQuit() to keep the clipboard.
     static bool isKeeperLaunch();

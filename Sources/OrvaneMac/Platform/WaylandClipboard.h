@@ -1,0 +1,116 @@
+// The clipboard of a Wayland session through the data-control protocol
+// (zwlr_data_control_manager_v1 of wlroots compositors and KWin, or its
+// successor ext_data_control_v1), on a Wayland connection of its own, so it
+// sees and sets the selection whichever window has focus, while the
+// application's windows may stay on XWayland. Every new selection is
+// announced like an X11 one; the primary selection is never touched.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clipboard.h"
+
+class QSocketNotifier;
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwlr_data_control_manager_v1;
+struct zwlr_data_control_device_v1;
+struct zwlr_data_control_source_v1;
+struct zwlr_data_control_offer_v1;
+
+namespace orvane {
+
+class WaylandClipboard : public QObject, public Clipboard {
+    Q_OBJECT
+public:
+    // Connects to the compositor that WAYLAND_DISPLAY names; nothing when
+    // there is none, or it offers neither data-control protocol.
+    static std::unique_ptr<WaylandClipboard> connect();
+    ~WaylandClipboard() override;
+
+    // Which protocol the compositor offered, for the log.
+    const char* protocolName() const { return protocolName_; }
+
+    std::int64_t changeCount() const override { return changeCount_; }
+    std::optional<QString> plainText() const override;
+    bool isConcealed() const override;
+    void clearContents() override;
+    void setPlainText(const QString& text) override { replaceContents(text); }
+
+    // Whether the selection is still this client's own latest write.
+    bool ownsSelection() const { return ownSource_ != nullptr; }
+    // Whether the selection offers exactly the MIME types of this program's
+    // writes, in their order: another program's copy practically never does.
+    bool selectionOffersOwnTypes() const;
+    // Runs until the compositor has handled every request sent so far.
+    bool roundTrip();
+
+    // Longest wait for the next bytes of another program's offer; a
+    // program that stalls longer gets its copy left alone.
+    static constexpr int readStallTimeoutMs = 2000;
+
+signals:
+    // The selection this client set was replaced by another program's.
+    void ownSelectionLost();
+
+protected:
+    void replaceContents(const QString& text) override;
+    bool holdsOwnText(const QString& text) const override;
+
+private:
+    struct Offer {
+        zwlr_data_control_offer_v1* proxy = nullptr;
+        std::vector<std::string> mimeTypes;
+        bool offers(const char* mimeType) const;
+    };
+    class Writer;
+
+    explicit WaylandClipboard(wl_display* display);
+    bool bindGlobals();
+    void dispatch();
+    void flush();
+    void failed(const char* what);
+    // The bytes of the current offer in one MIME type; nothing when it is
+    // not offered or the owner fails or stalls.
+    std::optional<QByteArray> receive(const char* mimeType) const;
+
+    // Protocol events.
+    void onDataOffer(zwlr_data_control_offer_v1* offer);
+    void onOfferMimeType(zwlr_data_control_offer_v1* offer, const char* mimeType);
+    void onSelection(zwlr_data_control_offer_v1* offer);
+    void onPrimarySelection(zwlr_data_control_offer_v1* offer);
+    void onSend(zwlr_data_control_source_v1* source, const char* mimeType, int fd);
+    void onCancelled(zwlr_data_control_source_v1* source);
+    void onFinished();
+    void destroyOffer(zwlr_data_control_offer_v1* offer);
+    const Offer* selectionOffer() const;
+    Offer* findOffer(zwlr_data_control_offer_v1* offer);
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    zwlr_data_control_manager_v1* manager_ = nullptr;
+    zwlr_data_control_device_v1* device_ = nullptr;
+    const char* protocolName_ = "";
+    QSocketNotifier* notifier_ = nullptr;
+    bool broken_ = false;
+
+    // Offers announced and not yet replaced; the selection's is `selection_`.
+    std::vector<Offer> offers_;
+    zwlr_data_control_offer_v1* selection_ = nullptr;
+    zwlr_data_control_offer_v1* primarySelection_ = nullptr;
+    std::int64_t changeCount_ = 0;
+
+    // This client's latest write, while it is the selection, and its text.
+    zwlr_data_control_source_v1* ownSource_ = nullptr;
+    QByteArray ownText_;
+};
+
+}  // namespace orvane
