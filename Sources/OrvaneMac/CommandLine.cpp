@@ -19,8 +19,9 @@ constexpr const char* usage =
     "\n"
     "Orvane sits in the system tray and watches the clipboard: when a copied link\n"
     "carries tracking parameters (utm_*, fbclid, gclid, ...), it puts a cleaned copy\n"
-    "back, counts it and keeps a short history. It watches an X11 display (DISPLAY),\n"
-    "in a Wayland session through XWayland. Started while it runs, it opens the\n"
+    "back, counts it and keeps a short history. Its windows need an X11 display\n"
+    "(DISPLAY; XWayland in a Wayland session, where the clipboard is watched through\n"
+    "data-control if the compositor offers it). Started while it runs, it opens the\n"
     "settings of the running copy.\n"
     "\n"
     "  -h, --help     show this help\n"
@@ -77,13 +78,16 @@ std::optional<std::string> CommandLine::missingDisplay(std::string_view x11Displ
                                                        const std::function<bool(std::string_view)>& x11Answers) {
     if (x11Display.empty() && waylandDisplay.empty())
         return std::string("neither DISPLAY nor WAYLAND_DISPLAY is set; start Orvane from a desktop session");
-    // With both set the application runs through XWayland, so X11 has to answer then too.
-    if (!x11Display.empty() && !x11Answers(x11Display)) {
+    // The windows are X11 ones (XWayland in a Wayland session): Qt's Wayland
+    // windows cannot be placed by the tray or above other windows.
+    if (x11Display.empty())
+        return std::string("this Wayland session has no XWayland (DISPLAY is not set), which Orvane's windows need; "
+                           "turn XWayland on in the compositor");
+    if (!x11Answers(x11Display)) {
         const std::string named = "DISPLAY=" + std::string(x11Display);
         if (waylandDisplay.empty())
             return "no X server accepts a connection at " + named + "; is it running, and open to this user?";
-        return "no X server accepts a connection at " + named +
-               " (a Wayland session is watched through XWayland)";
+        return "no X server accepts a connection at " + named + " (the XWayland of this Wayland session)";
     }
     return std::nullopt;
 }

@@ -22,10 +22,9 @@ TEST(CommandLine, MissingDisplayAsksX11OnlyWhenItIsTheWayIn) {
         {"", "", true, "neither DISPLAY nor WAYLAND_DISPLAY is set", false},
         {":0", "", true, std::nullopt, true},
         {":0", "", false, "no X server accepts a connection at DISPLAY=:0;", true},
-        // Left to start as before: a Wayland session without X11 is not refused here.
-        {"", "wayland-0", false, std::nullopt, false},
+        {"", "wayland-0", true, "this Wayland session has no XWayland", false},
         {":1", "wayland-0", true, std::nullopt, true},
-        {":1", "wayland-0", false, "no X server accepts a connection at DISPLAY=:1 (a Wayland session", true},
+        {":1", "wayland-0", false, "no X server accepts a connection at DISPLAY=:1 (the XWayland", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("DISPLAY='" + c.x11 + "' WAYLAND_DISPLAY='" + c.wayland + "'");

@@ -266,9 +266,10 @@ TEST_F(OrvaneCommandLine, NoDisplayToWatchExitsOneWithOneLine) {
         {{}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {{{"DISPLAY", nobody}}, "no X server accepts a connection at DISPLAY=" + nobody},
-        // A Wayland session is watched through its XWayland, so that has to answer.
+        // The windows of a Wayland session are XWayland's, so that has to be there and answer.
         {{{"DISPLAY", nobody}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}},
          "no X server accepts a connection at DISPLAY=" + nobody},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}}, "this Wayland session has no XWayland"},
     };
     const std::string start = "orvane: no X11 or Wayland display to watch: ";
     for (const auto& c : cases) {
