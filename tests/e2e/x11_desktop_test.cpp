@@ -117,4 +117,65 @@ TEST_F(WithoutCompositor, CardsAreCutToTheirOutlineAndWholeOnceACompositorRuns) 
                 qPrintable(shot.pixelColor(edge).name()), qPrintable(background.pixelColor(edge).name()));
 }
 
+// One 2560 x 800 screen split into two monitors side by side.
+class TwoMonitors : public X11Desktop {
+protected:
+    void SetUp() override {
+        screenSize = QSize(2560, 800);
+        monitors = {{QStringLiteral("left"), QStringLiteral("1280/338x800/211+0+0"), QStringLiteral("screen")},
+                    {QStringLiteral("right"), QStringLiteral("1280/338x800/211+1280+0"), QStringLiteral("none")}};
+        Desktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
+            GTEST_SKIP() << "xrandr is not installed (scripts/setup installs it)";
+        const QByteArray screens = run(helperPath, {QStringLiteral("screens")});
+        ASSERT_EQ(screens, "0 0 1280 800\n1280 0 1280 800\n") << "Qt does not see the two monitors";
+        startOpenbox();
+        if (IsSkipped() || HasFatalFailure()) return;
+        startApp();
+    }
+
+    // Another program's window at `place`, active.
+    qulonglong activeWindowAt(const QRect& place) {
+        Program& window = start(helperPath, {QStringLiteral("window"), QString::number(place.x()), QString::number(place.y()),
+                                             QString::number(place.width()), QString::number(place.height())});
+        EXPECT_TRUE(window.waitFor("active")) << window.output.toStdString();
+        const qsizetype at = window.output.indexOf("window ");
+        const qulonglong id = window.output.mid(at + 7).split('\n').value(0).trimmed().toULongLong();
+        EXPECT_TRUE(eventually([&] { return isActiveWindow(id); })) << "the window is not active";
+        std::optional<WindowFrame> frame = geometry(QByteArray::number(id));
+        if (frame) placeContent(*frame);
+        EXPECT_TRUE(frame && QRect(frame->x, frame->y, frame->width, frame->height).intersects(place))
+            << "the window is not where it was put";
+        return id;
+    }
+
+    // The notice once it is at `x`.
+    std::optional<WindowFrame> noticeAt(int x) {
+        std::optional<WindowFrame> notice;
+        eventually([&] {
+            notice = visibleWindow([&](const WindowFrame& f) { return f.width == 342 && f.height == 86 && f.x == x; });
+            return notice.has_value();
+        });
+        return notice;
+    }
+};
+
+TEST_F(TwoMonitors, NoticeShowsOnTheMonitorOfTheActiveWindow) {
+    activeWindowAt(QRect(1700, 200, 400, 300));
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+    // In the top right corner of the right monitor.
+    std::optional<WindowFrame> notice = noticeAt(2560 - 18 - 342);
+    ASSERT_TRUE(notice) << "no notice on the right monitor";
+    EXPECT_EQ(notice->y, 10);
+
+    activeWindowAt(QRect(200, 200, 400, 300));
+    copy(QStringLiteral("left ") + trackedLink);
+    ASSERT_TRUE(waitForClipboard(QStringLiteral("left ") + cleanedLink));
+    notice = noticeAt(1280 - 18 - 342);
+    ASSERT_TRUE(notice) << "no notice on the left monitor";
+    EXPECT_EQ(notice->y, 10);
+}
+
 }  // namespace
