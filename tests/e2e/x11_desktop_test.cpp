@@ -117,6 +117,44 @@ TEST_F(WithoutCompositor, CardsAreCutToTheirOutlineAndWholeOnceACompositorRuns) 
                 qPrintable(shot.pixelColor(edge).name()), qPrintable(background.pixelColor(edge).name()));
 }
 
+// A tray that reserves its strut at the top or bottom edge of the screen.
+class StrutPanel : public X11Desktop, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        trayEdge = QString::fromLatin1(GetParam());
+        trayReservesStrut = true;
+        startDesktop();
+    }
+
+    // The window manager's work area of the first desktop.
+    std::optional<QRect> workArea() {
+        const QByteArray line = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+        const QList<QByteArray> numbers = line.mid(line.indexOf('=') + 1).split(',');
+        if (numbers.size() < 4) return std::nullopt;
+        return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
+                     numbers[3].trimmed().toInt());
+    }
+};
+
+TEST_P(StrutPanel, PopoverStaysInsideTheWorkArea) {
+    std::optional<QRect> area;
+    ASSERT_TRUE(eventually([&] { return (area = workArea()) && area->height() == 800 - 26; }))
+        << "the tray's strut is not in the work area";
+    const std::optional<WindowFrame> popover = openPopover();
+    ASSERT_TRUE(popover) << "no popover";
+    const QRect frame(popover->x, popover->y, popover->width, popover->height);
+    EXPECT_TRUE(area->adjusted(8, 8, -8, -8).contains(frame))
+        << "popover at " << frame.y() << ".." << frame.bottom() << ", work area " << area->y() << ".." << area->bottom();
+    // 8 from the tray, on the side of it.
+    if (trayEdge == u"top")
+        EXPECT_EQ(frame.top(), area->top() + 8);
+    else
+        EXPECT_EQ(frame.bottom(), area->bottom() - 8);
+    screenshot(QStringLiteral("x11-popover-strut-") + trayEdge);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, StrutPanel, ::testing::Values("top", "bottom"));
+
 // One 2560 x 800 screen split into two monitors side by side.
 class TwoMonitors : public X11Desktop {
 protected:
