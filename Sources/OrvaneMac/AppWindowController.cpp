@@ -13,10 +13,7 @@
 #include "SettingsView.h"
 #include "ViewEngine.h"
 
-#if QT_CONFIG(xcb)
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
+#include "Platform/X11.h"
 
 namespace orvane {
 
@@ -34,37 +31,6 @@ protected:
         hide();
     }
 };
-
-#if QT_CONFIG(xcb)
-// Asks the window manager to activate `window` as a pager would: a tray
-// application is asked for its window from outside (the tray menu, a second
-// launch), so the request comes without a fresh user time of its own and a
-// window manager that prevents focus stealing would otherwise only flag the
-// window.
-void askWindowManagerToActivate(QWindow& window) {
-    if (QGuiApplication::platformName() != u"xcb" || !window.handle()) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return;
-    static const char name[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!atom) return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window.winId());
-    message.type = atom->atom;
-    message.data.data32[0] = 2;  // source: a pager
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    free(atom);
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-}
-#endif
 
 }  // namespace
 
@@ -110,7 +76,11 @@ void AppWindowController::show() {
     window_->raise();
     window_->requestActivate();
 #if QT_CONFIG(xcb)
-    askWindowManagerToActivate(*window_);
+    // A tray application is asked for its window from outside (the tray menu,
+    // a second launch): the request comes without a fresh user time of its
+    // own, and a window manager that prevents focus stealing would otherwise
+    // only flag the window.
+    x11::askToActivate(window_.get());
 #endif
 }
 

@@ -11,16 +11,11 @@
 #include <QSurfaceFormat>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#if QT_CONFIG(xcb)
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
+#include "Platform/X11.h"
+#include "RoundedOutline.h"
 
 #include "AppState.h"
 #include "ViewEngine.h"
@@ -151,9 +146,36 @@ Qt::WindowFlags toastWindowFlags(bool acceptsMouse) {
     return flags;
 }
 
+int screenHolding(const QRect& window, const QList<QRect>& screens) {
+    const QPoint centre = window.center();
+    for (int i = 0; i < screens.size(); ++i)
+        if (screens[i].contains(centre)) return i;
+    // The centre between screens or off them: the screen with most of the window.
+    int best = -1;
+    qint64 bestArea = 0;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect common = screens[i].intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) best = i, bestArea = area;
+    }
+    return best;
+}
+
 QRect toastScreenArea() {
     QScreen* screen = nullptr;
-    if (QWindow* focused = QGuiApplication::focusWindow()) screen = focused->screen();
+#if QT_CONFIG(xcb)
+    // The active window is usually another program's, which Qt knows nothing of.
+    if (const std::optional<QRect> active = x11::activeWindowFrame()) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        // In physical pixels, like the frame: Qt keeps each screen's origin and scales its size.
+        QList<QRect> physical;
+        for (const QScreen* each : screens)
+            physical << QRect(each->geometry().topLeft(), each->geometry().size() * each->devicePixelRatio());
+        if (const int at = screenHolding(*active, physical); at >= 0) screen = screens[at];
+    }
+#endif
+    if (!screen)
+        if (QWindow* focused = QGuiApplication::focusWindow()) screen = focused->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().constFirst();
     return screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
@@ -161,43 +183,11 @@ QRect toastScreenArea() {
 
 void markAsNotificationWindow(QWindow* window) {
 #if QT_CONFIG(xcb)
-    // The offscreen platform answers for X11 too, without a connection.
-    if (!window || !window->handle() || QGuiApplication::platformName() != u"xcb") return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return;
-    // Asked for all at once, answered in one round trip; the same every time.
-    static const char* const names[] = {"_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-                                        "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE",
-                                        "_NET_WM_STATE_ABOVE",       "_NET_WM_STATE_STICKY",
-                                        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                        "_NET_WM_DESKTOP"};
-    constexpr std::size_t count = std::size(names);
-    static xcb_connection_t* internedFor = nullptr;
-    static xcb_atom_t atoms[count] = {};
-    if (internedFor != connection) {
-        xcb_intern_atom_cookie_t cookies[count];
-        for (std::size_t i = 0; i < count; ++i)
-            cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-        for (std::size_t i = 0; i < count; ++i) {
-            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(reply);
-        }
-        internedFor = connection;
-    }
-    const auto [type, notification, utility, state, above, sticky, skipTaskbar, skipPager, desktop] =
-        std::to_array(atoms);
-    const auto id = xcb_window_t(window->winId());
     // A window manager that knows no notifications takes the second type.
-    const xcb_atom_t types[] = {notification, utility};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 2, types);
-    // Qt adds its own states (above, stays on top) to these when it maps the window.
-    const xcb_atom_t states[] = {above, sticky, skipTaskbar, skipPager};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 4, states);
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    xcb_flush(connection);
+    x11::setWindowTypes(window, {"_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY"});
+    x11::setWindowStates(window, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                  "_NET_WM_STATE_SKIP_PAGER"});
+    x11::setOnAllDesktops(window);
 #else
     Q_UNUSED(window);
 #endif
@@ -259,14 +249,7 @@ QUrl CleanToastViewModel::cleanButtonSymbol() const {
 QUrl CleanToastViewModel::appIconSource() const { return ViewEngine::imageUrl(QStringLiteral("app-icon")); }
 
 QString CleanToastViewModel::cardOutline(qreal width, qreal height, qreal inset) const {
-    const qreal left = inset, top = inset, right = width - inset, bottom = height - inset;
-    const qreal r = std::max<qreal>(0, std::min({kCornerRadius - inset, (right - left) / 2, (bottom - top) / 2}));
-    const auto n = [](qreal value) { return QString::number(value, 'f', 2); };
-    const QString arc = QStringLiteral(" A %1 %1 0 0 1 ").arg(n(r));
-    return QStringLiteral("M %1 %2 H %3").arg(n(left + r), n(top), n(right - r)) + arc + n(right) + u' ' + n(top + r) +
-           QStringLiteral(" V %1").arg(n(bottom - r)) + arc + n(right - r) + u' ' + n(bottom) +
-           QStringLiteral(" H %1").arg(n(left + r)) + arc + n(left) + u' ' + n(bottom - r) +
-           QStringLiteral(" V %1").arg(n(top + r)) + arc + n(left + r) + u' ' + n(top) + QStringLiteral(" Z");
+    return RoundedOutline::inset(QSizeF(width, height), kCornerRadius, inset).svgPath();
 }
 
 QUrl CleanToastViewModel::glowSource() const { return toastImageUrl(kGlowId); }
@@ -374,6 +357,10 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
     window->setGeometry(toastFrame(toastScreenArea(), parameters.size));
     if (!window->isVisible()) {
         markAsNotificationWindow(window);
+#if QT_CONFIG(xcb)
+        // Shaped before it is mapped, so no frame shows its corners black.
+        if (auto* shape = window->findChild<x11::RoundedWindowShape*>()) shape->update();
+#endif
         // show(), never raise(): raising would activate the application.
         window->show();
     }
@@ -417,6 +404,16 @@ void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     for (const QQmlError& error : window->errors()) qWarning("orvane: toast view: %s", qPrintable(error.toString()));
     // The platform window now, so that its type and states can be set before it is first mapped.
     window->create();
+#if QT_CONFIG(xcb)
+    // Where the card is as it enters (scaled and moved) and at rest.
+    QPointer<QQuickItem> card = window->rootObject() ? window->rootObject()->findChild<QQuickItem*>(QStringLiteral("card"))
+                                                     : nullptr;
+    new x11::RoundedWindowShape(window, [card]() -> std::optional<RoundedOutline> {
+        if (!card || card->width() <= 0) return std::nullopt;
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        return RoundedOutline(at, kCornerRadius * at.width() / card->width());
+    });
+#endif
 
     connect(window, &QQuickWindow::frameSwapped, this, [this, window] {
         ToastWindow& shown = window == warning_.view ? warning_ : notice_;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -71,7 +72,12 @@ void markAsNotificationWindow(QWindow* window);
 // where it would otherwise be cut off straight.
 QImage renderToastShadow(QSize windowSize, const QRectF& card);
 
-// The usable area of the screen a toast goes on: the screen of the focused
+// The index of the screen in `screens` that holds the centre of `window`, else
+// the one that holds most of it; -1 when none holds any of it.
+int screenHolding(const QRect& window, const QList<QRect>& screens);
+
+// The usable area of the screen a toast goes on: the screen of the window
+// manager's active window (X11), else that of the application's focused
 // window, else the primary screen, else the first; an empty rectangle at the
 // origin when there is no screen (the toast is then out of sight).
 QRect toastScreenArea();

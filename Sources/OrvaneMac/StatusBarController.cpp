@@ -199,7 +199,7 @@ void StatusBarController::positionPopoverPanel(PopoverPanel& panel, QSize size) 
     const QPoint probe = item.isEmpty() ? *pointer : item.center();
     QScreen* screen = QGuiApplication::screenAt(probe);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect area = popoverScreenArea(screen);
     popoverAbove_ = popover_geometry::opensAbove(item, area, pointer);
     panel.open(popover_geometry::openingFrame(item, area, size, pointer));
 }

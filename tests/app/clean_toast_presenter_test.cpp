@@ -1,4 +1,5 @@
 #include "CleanToastPresenter.h"
+#include "RoundedOutline.h"
 
 #include "AppState.h"
 #include "Platform/Clipboard.h"
@@ -290,6 +291,43 @@ TEST(ToastFrame, RightEdgeEighteenInTopEdgeTenDown) {
     EXPECT_EQ(toastFrame(QRect(1920, 32, 2560, 1408), QSize(342, 86)), QRect(4120, 42, 342, 86));
     // No screen: out of sight above and left of the origin.
     EXPECT_EQ(toastFrame(QRect(0, 0, 0, 0), QSize(342, 86)), QRect(-360, 10, 342, 86));
+}
+
+// The screen of the active window: the one that holds its centre, else the one with most of it.
+TEST(ToastScreen, TheScreenThatHoldsTheActiveWindow) {
+    const QList<QRect> sideBySide{{0, 0, 1280, 800}, {1280, 0, 1280, 800}};
+    const struct {
+        const char* name;
+        QRect window;
+        int expected;
+    } cases[] = {
+        {"on the left", {200, 200, 400, 300}, 0},
+        {"on the right", {1700, 200, 400, 300}, 1},
+        {"across the seam, centre on the right", {1000, 100, 600, 300}, 1},
+        {"centre above the screens, most of it on the left", {100, -500, 1300, 600}, 0},
+        {"off every screen", {3000, 0, 100, 100}, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(screenHolding(c.window, sideBySide), c.expected) << c.name;
+    EXPECT_EQ(screenHolding(QRect(0, 0, 10, 10), {}), -1);
+}
+
+// One outline for the drawn card and the window's shape.
+TEST(RoundedOutline, PathAndRegionOfOneCard) {
+    const RoundedOutline card = RoundedOutline::inset(QSizeF(342, 86), 24, 0);
+    EXPECT_EQ(card.svgPath(), QStringLiteral("M 24.00 0.00 H 318.00 A 24.00 24.00 0 0 1 342.00 24.00 V 62.00 A 24.00 "
+                                             "24.00 0 0 1 318.00 86.00 H 24.00 A 24.00 24.00 0 0 1 0.00 62.00 V 24.00 "
+                                             "A 24.00 24.00 0 0 1 24.00 0.00 Z"));
+    const QRegion region = card.region();
+    EXPECT_EQ(region.boundingRect(), QRect(0, 0, 342, 86));
+    EXPECT_TRUE(region.contains(QPoint(171, 43)));
+    EXPECT_TRUE(region.contains(QPoint(0, 43)));
+    EXPECT_TRUE(region.contains(QPoint(24, 1)));
+    // Outside the arcs, inside the rectangle.
+    for (const QPoint corner : {QPoint(2, 2), QPoint(339, 2), QPoint(2, 83), QPoint(339, 83)})
+        EXPECT_FALSE(region.contains(corner)) << corner.x() << "," << corner.y();
+    // The radius never exceeds half the shorter side (a pill).
+    EXPECT_EQ(RoundedOutline(QRectF(0, 0, 64, 16), 30).radius, 8);
+    EXPECT_TRUE(RoundedOutline(QRectF(5, 5, 0, 10), 9).region().isEmpty());
 }
 
 TEST(ToastParameters, SizesMouseAndDurations) {

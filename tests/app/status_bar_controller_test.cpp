@@ -259,15 +259,35 @@ TEST(PopoverGeometry, OpeningFrames) {
         {"left edge: 8 from the area's left edge", {0, 0, 24, 26}, screen, size, {}, {8, 34, 306, 386}},
         {"too narrow: the right bound wins", {100, 0, 24, 26}, {0, 26, 300, 1054}, size, {}, {-14, 34, 306, 386}},
         {"too low: 8 from the bottom edge", {900, 0, 24, 26}, {0, 26, 1920, 400}, size, {}, {759, 26 + 400 - 8 - 386, 306, 386}},
-        {"tray at the bottom: above the item", {1500, 1052, 24, 28}, {0, 0, 1920, 1050}, size, {}, {1359, 1052 - 8 - 386, 306, 386}},
+        {"tray at the bottom: above the item", {1500, 1040, 24, 28}, {0, 0, 1920, 1080}, size, {}, {1359, 1040 - 8 - 386, 306, 386}},
+        {"tray on a bottom panel: 8 inside the area", {1500, 1052, 24, 28}, {0, 0, 1920, 1050}, size, {}, {1359, 1050 - 8 - 386, 306, 386}},
         {"tall popover above the item: 8 from the top", {1800, 452, 24, 28}, {0, 0, 1920, 450}, QSize(306, 536), {}, {1606, 8, 306, 536}},
-        {"no item geometry: at the pointer", {}, screen, size, QPoint(1000, 10), {847, 19, 306, 386}},
-        {"no item geometry, pointer at the bottom", {}, {0, 0, 1920, 1050}, size, QPoint(1000, 1060), {847, 1060 - 8 - 386, 306, 386}},
+        {"no item geometry: at the pointer", {}, screen, size, QPoint(1000, 200), {847, 209, 306, 386}},
+        // A StatusNotifierItem host says nothing of the item: the pointer is on the panel, outside the area.
+        {"pointer on a top panel: 8 below the panel", {}, screen, size, QPoint(1000, 10), {847, 26 + 8, 306, 386}},
+        {"pointer on a bottom panel: 8 above the panel", {}, {0, 0, 1920, 1050}, size, QPoint(1000, 1060), {847, 1050 - 8 - 386, 306, 386}},
         {"nothing known: the middle of the top edge", {}, screen, size, {}, {807, 26 + 1 + 8, 306, 386}},
     };
     for (const FrameCase& c : cases) {
         EXPECT_EQ(popover_geometry::openingFrame(c.item, c.area, c.size, c.pointer), c.expected) << c.name;
     }
+}
+
+TEST(PopoverGeometry, UsableAreaIsTheWorkAreaOnThatScreen) {
+    const QRect available(0, 0, 1280, 800);
+    // No window manager's work area: the screen's available geometry.
+    EXPECT_EQ(popover_geometry::usableArea(std::nullopt, {0, 0, 1280, 800}, 1, available), available);
+    // A 26 px strut at the top and one of 30 at the bottom.
+    EXPECT_EQ(popover_geometry::usableArea(QRect(0, 26, 1280, 744), {0, 0, 1280, 800}, 1, available),
+              QRect(0, 26, 1280, 744));
+    // Two monitors side by side: the work area spans both; each screen gets its part.
+    EXPECT_EQ(popover_geometry::usableArea(QRect(0, 26, 2560, 774), {1280, 0, 1280, 800}, 1, available),
+              QRect(1280, 26, 1280, 774));
+    // Scaled twice: physical pixels become Qt's, from the screen's origin.
+    EXPECT_EQ(popover_geometry::usableArea(QRect(0, 52, 2560, 1548), {0, 0, 1280, 800}, 2, available),
+              QRect(0, 26, 1280, 774));
+    // A work area off this screen says nothing about it.
+    EXPECT_EQ(popover_geometry::usableArea(QRect(0, 0, 1280, 800), {1280, 0, 1280, 800}, 1, available), available);
 }
 
 TEST(PopoverGeometry, ResizeKeepsTheMiddleAndTheEdgeAtTheItem) {

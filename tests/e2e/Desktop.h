@@ -133,7 +133,7 @@ protected:
 
         // Xvfb picks a free display itself and says which.
         Program& xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                       QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                       QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), QStringLiteral("-nolisten"),
                                                        QStringLiteral("tcp"), QStringLiteral("-noreset")},
                               QProcess::SeparateChannels);
         ASSERT_TRUE(xvfb.waitFor("\n", 10000)) << "Xvfb did not start: " << xvfb.process->readAllStandardError().toStdString();
@@ -149,16 +149,29 @@ protected:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
 
+        // Monitors before any program asks how many there are.
+        for (const QStringList& monitor : monitors)
+            run(QStringLiteral("xrandr"), QStringList{QStringLiteral("--setmonitor")} + monitor);
+
         // The backdrop first, so everything else is stacked above it.
         Program& backdrop = start(helperPath, {QStringLiteral("wallpaper")});
         ASSERT_TRUE(backdrop.waitFor("ready")) << backdrop.output.toStdString();
-        start(QStringLiteral("xcompmgr"), {});
-        start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+        if (withCompositor) startCompositor();
+        start(QStringLiteral("trayer"), {QStringLiteral("--edge"), trayEdge, QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                          QStringLiteral("--height"), QStringLiteral("26"), QStringLiteral("--SetDockType"),
-                                         QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("true"),
+                                         QStringLiteral("true"), QStringLiteral("--SetPartialStrut"),
+                                         trayReservesStrut ? QStringLiteral("true") : QStringLiteral("false"),
+                                         QStringLiteral("--transparent"), QStringLiteral("true"),
                                          QStringLiteral("--alpha"), QStringLiteral("60"), QStringLiteral("--tint"),
                                          QStringLiteral("0xe8e8ec")});
+    }
+
+    // The compositing manager (xcompmgr); started with the desktop unless
+    // `withCompositor` was cleared before SetUp.
+    Program& startCompositor() {
+        compositor = &start(QStringLiteral("xcompmgr"), {});
+        return *compositor;
     }
 
     void TearDown() override {
@@ -456,14 +469,16 @@ protected:
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
             << "openbox did not take over the display";
-        const std::optional<WindowFrame> backdrop = waitForWindow(1280, 800);
+        const std::optional<WindowFrame> backdrop = waitForWindow(screenSize.width(), screenSize.height());
         ASSERT_TRUE(backdrop) << "no backdrop";
         const QString id = QString::number(backdrop->id);
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("1280"), QStringLiteral("700"),
-                                        QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("60")});
+        const int height = screenSize.height() - backdropTop - 40;
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QString::number(screenSize.width()),
+                                        QString::number(height), QStringLiteral("windowmove"), id, QStringLiteral("0"),
+                                        QString::number(backdropTop)});
         ASSERT_TRUE(eventually([&] {
             const std::optional<WindowFrame> moved = geometry(id.toLatin1());
-            return moved && moved->y == 60 && moved->height == 700;
+            return moved && moved->y == backdropTop && moved->height == height;
         })) << "the backdrop did not move";
         if (backdropId) *backdropId = backdrop->id;
     }
@@ -528,12 +543,23 @@ protected:
         return file;
     }
 
+    // What the desktop is made of; a fixture may change these before SetUp.
+    QSize screenSize{1280, 800};
+    // Arguments of `xrandr --setmonitor` for each monitor, e.g. {"left", "1280/338x800/211+0+0", "none"}.
+    QList<QStringList> monitors;
+    bool withCompositor = true;
+    QString trayEdge = QStringLiteral("top");
+    bool trayReservesStrut = false;
+    // Where startOpenbox() moves the backdrop's top edge (it ends 40 above the screen's bottom).
+    int backdropTop = 60;
+
     QTemporaryDir home;
     QString display;
     QProcessEnvironment environment;
     std::list<Program> programs;
     Program* app = nullptr;
     Program* shooter = nullptr;
+    Program* compositor = nullptr;
 };
 
 }  // namespace

@@ -20,6 +20,12 @@
 //                                           ended; prints "window ID" once it is
 //                                           drawn, then "active" and "inactive"
 //                                           as it gains and loses the focus
+//   orvane-e2e-helper window X Y W H        an ordinary application window at that
+//                                           place, in one solid colour (#3070e0),
+//                                           until ended; prints "window ID" once it
+//                                           is drawn, then "active" and "inactive"
+//   orvane-e2e-helper screens               the screens Qt sees, one "X Y W H" a
+//                                           line, the primary first
 //   orvane-e2e-helper manager               a clipboard manager as desktops have
 //                                           one: owns CLIPBOARD_MANAGER, prints
 //                                           "ready", and when a quitting program
@@ -193,10 +199,46 @@ int fullscreen() {
     return QGuiApplication::exec();
 }
 
+// An ordinary window of another program.
+class PlainWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(0, 0), size()), QColor(0x30, 0x70, 0xe0));
+        if (!painted_) say("window " + QByteArray::number(winId()));
+        painted_ = true;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+int window(const QStringList& place) {
+    PlainWindow window;
+    window.setTitle(QStringLiteral("Plain window"));
+    QObject::connect(&window, &QWindow::activeChanged, &window,
+                     [&window] { say(window.isActive() ? "active" : "inactive"); });
+    window.setGeometry(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt());
+    window.show();
+    return QGuiApplication::exec();
+}
+
+int screens() {
+    QList<QScreen*> all = QGuiApplication::screens();
+    all.removeOne(QGuiApplication::primaryScreen());
+    all.prepend(QGuiApplication::primaryScreen());
+    for (const QScreen* screen : all) {
+        const QRect g = screen->geometry();
+        say(QByteArray::number(g.x()) + ' ' + QByteArray::number(g.y()) + ' ' + QByteArray::number(g.width()) + ' ' +
+            QByteArray::number(g.height()));
+    }
+    return 0;
+}
+
 int wallpaper() {
     Backdrop backdrop;
     backdrop.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
-    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    // Over every monitor of the screen.
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
     backdrop.show();
     return QGuiApplication::exec();
 }
@@ -337,10 +379,12 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("capture") && arguments.size() == 8) return capture(arguments.mid(1));
     if (command == QLatin1String("wallpaper")) return wallpaper();
     if (command == QLatin1String("fullscreen")) return fullscreen();
+    if (command == QLatin1String("window") && arguments.size() == 5) return window(arguments.mid(1));
+    if (command == QLatin1String("screens")) return screens();
     if (command == QLatin1String("manager") && arguments.size() == 1) return manager(false);
     if (command == QLatin1String("manager") && arguments.value(1) == QLatin1String("forgetful")) return manager(true);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | manager | latency COUNT [SPACING_MS]\n");
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | latency COUNT [SPACING_MS]\n");
     return 2;
 }

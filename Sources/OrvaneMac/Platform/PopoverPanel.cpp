@@ -4,8 +4,12 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSurfaceFormat>
+
+#include "X11.h"
 
 #ifdef Q_OS_MACOS
 #include "OutsideClickMonitorMac.h"
@@ -41,6 +45,18 @@ QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
     if (lcPopover().isDebugEnabled()) {
         connect(window_.get(), &QQuickWindow::frameSwapped, this, &QtPopoverWindow::frameSwapped, Qt::DirectConnection);
     }
+#if QT_CONFIG(xcb)
+    // The popover's panel: a pill that grows into the full rounded panel as
+    // it opens and shrinks back as it closes. The shape follows it all the way.
+    shape_ = new x11::RoundedWindowShape(window_.get(), [window = window_.get(), panel = QPointer<QQuickItem>()]() mutable
+                                         -> std::optional<RoundedOutline> {
+        // The view comes into the window later, and stays.
+        if (!panel) panel = window->findChild<QQuickItem*>(QStringLiteral("panel"));
+        if (!panel || panel->width() <= 0) return std::nullopt;
+        const QRectF at = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        return RoundedOutline(at, panel->property("cornerRadius").toReal() * at.width() / panel->width());
+    });
+#endif
 }
 
 // The window, and the view in it, go before this object's children (such as
@@ -53,6 +69,13 @@ void QtPopoverWindow::open(const PopoverPanel* by, QRect frame) {
     sinceOpened_.start();
     lastFrameNs_ = -1;
     window_->setGeometry(frame);
+#if QT_CONFIG(xcb)
+    // Not a task of its own in taskbars and pagers; read by the window
+    // manager when it maps the window, and dropped when it unmaps it.
+    window_->create();
+    x11::setWindowStates(window_.get(), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    shape_->update();
+#endif
     window_->show();
 #ifdef Q_OS_MACOS
     // A press is reported a moment later, on the main queue: the window may be closed by then.
@@ -143,15 +166,31 @@ QRect openingFrame(QRect item, QRect visibleArea, QSize size, std::optional<QPoi
     x = std::max(x, left + margin);
     x = std::min(x, right - size.width() - margin);  // applied last: the right bound wins
 
+    // Inside the area on both edges, so that a pointer anchor on a panel does
+    // not put the popover over that panel. The edge away from the item is
+    // applied last: when the area is too short for both, it wins.
     int y = 0;
     if (opensAbove(item, visibleArea, pointer)) {
         y = anchor.y() - margin - size.height();
+        y = std::min(y, bottom - margin - size.height());
         y = std::max(y, top + margin);
     } else {
         y = anchor.y() + anchor.height() + margin;
+        y = std::max(y, top + margin);
         y = std::min(y, bottom - margin - size.height());
     }
     return QRect(QPoint(x, y), size);
+}
+
+QRect usableArea(std::optional<QRect> workArea, QRect screenGeometry, qreal devicePixelRatio, QRect availableGeometry) {
+    if (!workArea || devicePixelRatio <= 0) return availableGeometry;
+    // Physical pixels to Qt's: the screen's origin is the same in both.
+    const QPointF origin = screenGeometry.topLeft();
+    const QPointF topLeft = origin + (QPointF(workArea->topLeft()) - origin) / devicePixelRatio;
+    const QRect logical = QRectF(topLeft, QSizeF(workArea->size()) / devicePixelRatio).toRect();
+    // The work area spans every monitor; this screen's part of it.
+    const QRect onScreen = logical.intersected(screenGeometry);
+    return onScreen.isEmpty() ? availableGeometry : onScreen;
 }
 
 QRect resizedFrame(QRect frame, QSize size, bool aboveItem) {
@@ -161,5 +200,15 @@ QRect resizedFrame(QRect frame, QSize size, bool aboveItem) {
 }
 
 }  // namespace popover_geometry
+
+QRect popoverScreenArea(const QScreen* screen) {
+    if (!screen) return QRect();
+    std::optional<QRect> workArea;
+#if QT_CONFIG(xcb)
+    workArea = x11::workArea();
+#endif
+    return popover_geometry::usableArea(workArea, screen->geometry(), screen->devicePixelRatio(),
+                                        screen->availableGeometry());
+}
 
 }  // namespace orvane

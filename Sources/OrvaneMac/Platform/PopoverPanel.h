@@ -13,8 +13,13 @@
 #include <optional>
 
 class QQuickWindow;
+class QScreen;
 
 namespace orvane {
+
+namespace x11 {
+class RoundedWindowShape;
+}
 
 class PopoverPanel : public QObject {
     Q_OBJECT
@@ -72,6 +77,8 @@ private:
     std::unique_ptr<QQuickWindow> window_;
     const PopoverPanel* holder_ = nullptr;
     bool hadFocus_ = false;
+    // Cuts the window to its panel where no compositing manager runs (X11).
+    x11::RoundedWindowShape* shape_ = nullptr;
 #ifdef Q_OS_MACOS
     // The panel never takes the focus there; presses elsewhere come from monitors.
     std::unique_ptr<class MacOutsideClickMonitor> clickMonitor_;
@@ -163,20 +170,32 @@ inline constexpr int margin = 8;
 
 // Where the popover of `size` opens for the item at `item`, on the screen area
 // `visibleArea` (top-left coordinates, y growing downwards): centred 8 below
-// the item, at least 8 from the left, right and bottom edges, the right bound
-// winning when the area is too narrow. An item in the lower half of the area
-// (a tray at the bottom edge) gets the popover above it, 8 from it, and at
-// least 8 from the top edge. An empty item geometry (the tray host does not
-// say) anchors at the pointer, if known, else at the middle of the area's top edge.
+// the item, at least 8 from every edge of the area, the right bound winning
+// when the area is too narrow and the bottom one when it is too short. An item
+// in the lower half of the area (a tray at the bottom edge) gets the popover
+// above it, 8 from it, the top bound winning. An empty item geometry (the tray
+// host does not say) anchors at the pointer, if known, else at the middle of
+// the area's top edge; a pointer on a panel outside the area still leaves the
+// popover 8 inside it.
 QRect openingFrame(QRect item, QRect visibleArea, QSize size, std::optional<QPoint> pointer = std::nullopt);
 
 // Whether the popover opens above the item.
 bool opensAbove(QRect item, QRect visibleArea, std::optional<QPoint> pointer = std::nullopt);
+
+// The area the popover may cover on a screen: the window manager's work area
+// (`workArea`, physical pixels, over every monitor) within the screen's
+// `screenGeometry`, else `availableGeometry`.
+QRect usableArea(std::optional<QRect> workArea, QRect screenGeometry, qreal devicePixelRatio, QRect availableGeometry);
 
 // A new size for an open popover: the same horizontal middle, and the same top
 // edge, so it grows downwards; for a popover above its item, the same bottom edge.
 QRect resizedFrame(QRect frame, QSize size, bool aboveItem);
 
 }  // namespace popover_geometry
+
+// The area the popover may cover on `screen`: on X11 the work area of the
+// current desktop (_NET_WORKAREA, which leaves out the panels' struts), else
+// the screen's available geometry; empty without a screen.
+QRect popoverScreenArea(const QScreen* screen);
 
 }  // namespace orvane
