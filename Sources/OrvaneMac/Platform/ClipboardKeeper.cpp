@@ -9,7 +9,6 @@
 #include <QString>
 
 #if QT_CONFIG(xcb)
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "WaylandClipboard.h"
+#include "X11.h"
 
 extern char** environ;
 #endif
@@ -45,32 +45,18 @@ namespace {
 // The keeper has this long to take the clipboard before the application ends anyway.
 constexpr int keeperStartTimeoutMs = 5000;
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-xcb_window_t selectionOwner(xcb_connection_t* connection, const char* selection) {
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, atom(connection, selection)), nullptr);
+// Asked on a connection of the keeper's own, once Qt's has gone with the
+// application object.
+xcb_window_t selectionOwnerOn(xcb_connection_t* connection, const char* selection) {
+    xcb_intern_atom_reply_t* name =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(selection), selection), nullptr);
+    xcb_get_selection_owner_reply_t* reply =
+        name ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name->atom), nullptr)
+             : nullptr;
     const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
+    std::free(name);
     return owner;
-}
-
-// The server gives each client its own range of ids, so a window's id tells
-// whether this connection made it.
-bool madeBy(xcb_connection_t* connection, xcb_window_t window) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    return window != XCB_WINDOW_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 bool writeAll(int descriptor, const char* data, std::size_t size) {
@@ -198,16 +184,15 @@ std::optional<QString> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) {
         if (text && !text->isEmpty()) startKeeper(waylandLine, *text, false);
         return std::nullopt;
     }
-    xcb_connection_t* connection = x11Connection();
-    if (!connection) return std::nullopt;
+    if (!x11::connection()) return std::nullopt;
     // Only the application's own contents: another program's copy is its own business.
-    const xcb_window_t owner = selectionOwner(connection, "CLIPBOARD");
-    if (!madeBy(connection, owner)) return std::nullopt;
+    const x11::WindowId owner = x11::selectionOwner("CLIPBOARD");
+    if (!x11::madeHere(owner)) return std::nullopt;
     // The application's own contents: read without asking another program.
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (text.isEmpty()) return std::nullopt;
     // Qt hands everything to a clipboard manager when the application object goes.
-    if (selectionOwner(connection, "CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return text;
+    if (x11::selectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return text;
     startKeeper(QByteArray::number(owner), text, true);
     return std::nullopt;
 }
@@ -220,7 +205,7 @@ void ClipboardKeeper::keepIfManagerDropped(const QString& text) {
     }
     // A manager that kept the text owns the clipboard now; one that only
     // answered left it to nobody.
-    const bool dropped = selectionOwner(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
+    const bool dropped = selectionOwnerOn(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
     xcb_disconnect(connection);
     if (dropped) startKeeper(QByteArray::number(XCB_WINDOW_NONE), text, true);
 }
@@ -247,10 +232,9 @@ int ClipboardKeeper::run(int argc, char** argv) {
     if (!valid) return 2;
 
     QGuiApplication application(argc, argv);
-    xcb_connection_t* connection = x11Connection();
-    if (!connection) return 1;
+    if (!x11::connection()) return 1;
     // Someone copied since the application ended: that copy stays.
-    if (selectionOwner(connection, "CLIPBOARD") != previousOwner) return 0;
+    if (x11::selectionOwner("CLIPBOARD") != previousOwner) return 0;
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     QPointer<QMimeData> contents = new QMimeData;

@@ -92,6 +92,20 @@ std::vector<Atom> atoms(std::initializer_list<const char*> names) {
 
 Atom atom(const char* name) { return atoms({name}).front(); }
 
+WindowId selectionOwner(const char* selection) {
+    xcb_connection_t* c = connection();
+    if (!c) return 0;
+    const auto reply = owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(selection)), nullptr));
+    return reply ? reply->owner : 0;
+}
+
+bool madeHere(WindowId window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 std::optional<std::vector<std::uint32_t>> property32(WindowId window, Atom property, Atom type,
                                                      std::uint32_t maxItems) {
     xcb_connection_t* c = connection();

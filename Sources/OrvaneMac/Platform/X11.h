@@ -68,6 +68,12 @@ void askToActivate(QWindow* window);
 std::optional<QRect> activeWindowFrame();
 // The work area of the current desktop (_NET_WORKAREA), in root coordinates.
 std::optional<QRect> workArea();
+// The owner of a selection ("CLIPBOARD", "CLIPBOARD_MANAGER"), 0 when none.
+WindowId selectionOwner(const char* selection);
+// Whether this application made `window` (the server gives each client a
+// range of ids of its own).
+bool madeHere(WindowId window);
+
 // Whether a compositing manager owns _NET_WM_CM_S<screen>.
 bool compositingManagerRunning();
 
