@@ -31,6 +31,8 @@ StatusBarController::StatusBarController(AppState& appState, ClipboardMonitor* c
       updates_(updates),
       windowPresenter_(windowPresenter) {
     connect(&statusItem_, &StatusItem::clicked, this, &StatusBarController::statusItemClicked);
+    // The menu is there before the item shows: a tray host may read it at once.
+    updateContextMenu();
     setUpStatusItem();
     observeState();
 }
@@ -46,7 +48,11 @@ void StatusBarController::setUpStatusItem() {
 
 void StatusBarController::observeState() {
     // Qt's change signals come after the model holds the new value.
-    connect(&appState_, &AppState::autoCleanEnabledChanged, this, &StatusBarController::updateStatusIcon);
+    connect(&appState_, &AppState::autoCleanEnabledChanged, this, [this] {
+        updateStatusIcon();
+        updateContextMenu();
+    });
+    connect(&appState_, &AppState::launchAtLoginEnabledChanged, this, &StatusBarController::updateContextMenu);
     // A cleaning is answered once, a moment later: the program that copied
     // asks for the cleaned text right after it was written, and redrawing the
     // tray icon or resizing the popover first would keep it waiting.
@@ -59,7 +65,10 @@ void StatusBarController::observeState() {
             updateStatusItemTooltip();
         });
     });
-    connect(&appState_, &AppState::languageChanged, this, &StatusBarController::updateStatusItemTooltip);
+    connect(&appState_, &AppState::languageChanged, this, [this] {
+        updateStatusItemTooltip();
+        updateContextMenu();
+    });
     connect(&OrvaneNotifications::center(), &OrvaneNotifications::restoreMenuBarIcon, this,
             &StatusBarController::restoreStatusItem);
 }
@@ -245,7 +254,9 @@ QList<StatusMenuEntry> StatusBarController::contextMenuEntries() {
     return entries;
 }
 
-void StatusBarController::showContextMenu() { statusItem_.showMenu(contextMenuEntries()); }
+void StatusBarController::updateContextMenu() { statusItem_.setMenu(contextMenuEntries()); }
+
+void StatusBarController::showContextMenu() { statusItem_.showMenu(); }
 
 void StatusBarController::toggleAutoClean() { appState_.setAutoCleanEnabled(!appState_.autoCleanEnabled()); }
 

@@ -93,7 +93,7 @@ public:
     void openHistoryFromPopover();
     void closePopover(bool animated);
 
-    // The menu a right click shows now; its actions do nothing once the controller is gone.
+    // The item's menu as the state stands now; its actions do nothing once the controller is gone.
     QList<StatusMenuEntry> contextMenuEntries();
     QString statusItemToolTip() const;
     QSize popoverContentSize() const;
@@ -123,6 +123,7 @@ private:
     void positionPopoverPanel(PopoverPanel& panel, QSize size);
     void startOutsideClickMonitor();
     void stopOutsideClickMonitor();
+    void updateContextMenu();
     void showContextMenu();
     void restoreStatusItem();
 

@@ -390,6 +390,7 @@ TEST_F(StatusBarControllerTest, GermanTooltipWithNoCleanings) {
 
 // MARK: Menu
 
+// Set before any click: some tray hosts read the menu without announcing it.
 TEST_F(StatusBarControllerTest, MenuEntriesInBothLanguagesWithAndWithoutUpdater) {
     FakeUpdates updates;
     struct Case {
@@ -413,15 +414,47 @@ TEST_F(StatusBarControllerTest, MenuEntriesInBothLanguagesWithAndWithoutUpdater)
         appState.setLanguage(c.language);
         appState.setAutoCleanEnabled(c.cleaning);
         make(c.updater ? &updates : nullptr);
-        right();
         EXPECT_EQ(menuTexts(), c.texts) << int(c.language) << c.updater;
+        EXPECT_EQ(item.menusShown(), 0);
     }
+}
+
+// However the state changes (the menu, the settings window, a second
+// language), the menu in the tray already says so, without a click.
+TEST_F(StatusBarControllerTest, MenuTextsAndCheckFollowTheState) {
+    make();
+    const auto pause = [this] { return menuTexts().value(0); };
+    const auto loginChecked = [this] { return item.menu().value(1).checked; };
+    EXPECT_EQ(pause(), QStringLiteral("Pause Cleaning"));
+    EXPECT_FALSE(loginChecked());
+
+    appState.setAutoCleanEnabled(false);
+    EXPECT_EQ(pause(), QStringLiteral("Resume Cleaning"));
+    appState.setLaunchAtLoginEnabled(true);
+    EXPECT_TRUE(loginChecked());
+
+    appState.setLanguage(AppLanguage::german);
+    EXPECT_EQ(menuTexts(), (QStringList{"Bereinigung fortsetzen", "Beim Login starten", "", "Verlauf", "Einstellungen", "",
+                                        "Orvane beenden"}));
+    EXPECT_TRUE(loginChecked());
+    appState.setAutoCleanEnabled(true);
+    EXPECT_EQ(pause(), QStringLiteral("Bereinigung pausieren"));
+    appState.setLaunchAtLoginEnabled(false);
+    EXPECT_FALSE(loginChecked());
+    appState.setLanguage(AppLanguage::english);
+    EXPECT_EQ(pause(), QStringLiteral("Pause Cleaning"));
+
+    // A cleaning changes nothing in the menu.
+    const int set = item.menusSet();
+    appState.record(sampleResult());
+    advance(1.0);
+    EXPECT_EQ(item.menusSet(), set);
+    EXPECT_EQ(item.menusShown(), 0);
 }
 
 TEST_F(StatusBarControllerTest, MenuActions) {
     FakeUpdates updates;
     make(&updates);
-    right();
     EXPECT_FALSE(menuEntry("Start at Login").checked);
     EXPECT_TRUE(menuEntry("Start at Login").checkable);
     menuEntry("Start at Login").action();
@@ -430,7 +463,6 @@ TEST_F(StatusBarControllerTest, MenuActions) {
     EXPECT_FALSE(appState.autoCleanEnabled());
     EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
 
-    right();  // built anew each time
     EXPECT_TRUE(menuEntry("Start at Login").checked);
     menuEntry("Resume Cleaning").action();
     EXPECT_TRUE(appState.autoCleanEnabled());
@@ -446,7 +478,6 @@ TEST_F(StatusBarControllerTest, MenuActions) {
     EXPECT_EQ(quits, 1);
 
     // An entry of a menu that outlives its controller does nothing.
-    right();
     const auto pause = menuEntry("Pause Cleaning").action;
     controller.reset();
     pause();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace orvane {
@@ -37,13 +38,14 @@ QtStatusItem::QtStatusItem(QObject* parent)
     // A menu set on the item would pop up on every click; it is shown on Context instead.
 #else
     // The tray host opens the menu itself (XEmbed on the press, StatusNotifierItem
-    // through its menu export), before any activation arrives: the right click
-    // is told from here, and the controller fills the menu as it opens.
+    // through its menu export), before any activation arrives: where the host
+    // says that it opens the menu, the right click is told from here. Not every
+    // StatusNotifierItem host says so, which is why the menu is always complete.
     icon_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
-        fillingFromClick_ = true;
+        openingFromHost_ = true;
         emit clicked(StatusItemClick::right);
-        fillingFromClick_ = false;
+        openingFromHost_ = false;
     });
 #endif
 }
@@ -115,9 +117,43 @@ void QtStatusItem::refreshIcon() {
 
 void QtStatusItem::setToolTip(const QString& text) { icon_->setToolTip(text); }
 
-void QtStatusItem::fillMenu(const QList<StatusMenuEntry>& entries) {
-    menu_->clear();
-    for (const StatusMenuEntry& entry : entries) {
+namespace {
+// The same kinds of lines in the same places: the actions can stay and only
+// their texts and check marks change.
+bool sameShape(const QList<QAction*>& actions, const QList<StatusMenuEntry>& entries) {
+    if (actions.size() != entries.size()) return false;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (actions[i]->isSeparator() != entries[i].isSeparator() || actions[i]->isCheckable() != entries[i].checkable)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+void QtStatusItem::setMenu(const QList<StatusMenuEntry>& entries) {
+    entries_ = entries;
+    const QList<QAction*> actions = menu_->actions();
+    if (!sameShape(actions, entries_)) {
+        rebuildMenu();
+        return;
+    }
+    // Changed in place, so a host that shows the menu hears of the change
+    // (an unchanged text or check sends nothing).
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].isSeparator()) continue;
+        actions[i]->setText(entries_[i].text);
+        actions[i]->setChecked(entries_[i].checked);
+    }
+}
+
+void QtStatusItem::rebuildMenu() {
+    // Not deleted at once: this may run inside one of these actions' signals.
+    for (QAction* old : menu_->actions()) {
+        menu_->removeAction(old);
+        old->deleteLater();
+    }
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const StatusMenuEntry& entry = entries_[i];
         if (entry.isSeparator()) {
             menu_->addSeparator();
             continue;
@@ -125,13 +161,19 @@ void QtStatusItem::fillMenu(const QList<StatusMenuEntry>& entries) {
         QAction* action = menu_->addAction(entry.text);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);
-        if (entry.action) connect(action, &QAction::triggered, this, [run = entry.action] { run(); });
+        connect(action, &QAction::triggered, this, [this, i, action = QPointer<QAction>(action)] {
+            // A copy: the entry's action may set the menu anew.
+            const std::function<void()> run = entries_.value(i).action;
+            if (run) run();
+            // A checkable action flips itself when triggered; the check
+            // mark shows what the entries say, not the flip.
+            if (action && i < entries_.size()) action->setChecked(entries_[i].checked);
+        });
     }
 }
 
-void QtStatusItem::showMenu(const QList<StatusMenuEntry>& entries) {
-    fillMenu(entries);
-    if (fillingFromClick_ || menu_->isVisible()) return;  // the host is opening it already
+void QtStatusItem::showMenu() {
+    if (openingFromHost_ || menu_->isVisible()) return;
     const QRect item = geometry();
     menu_->popup(item.isEmpty() ? QCursor::pos() : item.bottomLeft() + QPoint(0, 1 + menuOffsetBelowItem));
 }

@@ -41,8 +41,12 @@ public:
     // The tray has no opacity of its own: the image is drawn at this alpha.
     virtual void setOpacity(double opacity) = 0;
     virtual void setToolTip(const QString& text) = 0;
-    // Shows these entries as the item's menu, just below the item.
-    virtual void showMenu(const QList<StatusMenuEntry>& entries) = 0;
+    // The item's menu from now on. Some tray hosts read it at any time without
+    // saying so first, so it is kept complete: the entries are set again
+    // whenever a text or a check mark changes.
+    virtual void setMenu(const QList<StatusMenuEntry>& entries) = 0;
+    // Opens the menu just below the item, unless the tray host is opening it already.
+    virtual void showMenu() = 0;
     virtual void setVisible(bool visible) = 0;
     virtual bool isVisible() const = 0;
     // The item on the screen; empty where the tray host does not say (StatusNotifierItem).
@@ -63,7 +67,8 @@ public:
     void setImage(const QImage& image, bool isTemplate) override;
     void setOpacity(double opacity) override;
     void setToolTip(const QString& text) override;
-    void showMenu(const QList<StatusMenuEntry>& entries) override;
+    void setMenu(const QList<StatusMenuEntry>& entries) override;
+    void showMenu() override;
     void setVisible(bool visible) override;
     bool isVisible() const override;
     QRect geometry() const override;
@@ -79,12 +84,14 @@ public:
 
 private:
     void refreshIcon();
-    void fillMenu(const QList<StatusMenuEntry>& entries);
+    void rebuildMenu();
 
     QImage image_;
     bool isTemplate_ = false;
     double opacity_ = 1.0;
-    bool fillingFromClick_ = false;
+    bool openingFromHost_ = false;
+    // What the menu's actions run, looked up when one is triggered.
+    QList<StatusMenuEntry> entries_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
@@ -104,10 +111,11 @@ public:
         opacityHistory_.append(opacity);
     }
     void setToolTip(const QString& text) override { toolTip_ = text; }
-    void showMenu(const QList<StatusMenuEntry>& entries) override {
+    void setMenu(const QList<StatusMenuEntry>& entries) override {
         menu_ = entries;
-        ++menusShown_;
+        ++menusSet_;
     }
+    void showMenu() override { ++menusShown_; }
     void setVisible(bool visible) override { visible_ = visible; }
     bool isVisible() const override { return visible_; }
     QRect geometry() const override { return geometry_; }
@@ -120,8 +128,9 @@ public:
     double opacity() const { return opacity_; }
     const QList<double>& opacityHistory() const { return opacityHistory_; }
     const QString& toolTip() const { return toolTip_; }
-    // The entries of the menu shown last, and how many menus were shown.
+    // The menu's entries as set last, how often they were set, and how often the menu was opened.
     const QList<StatusMenuEntry>& menu() const { return menu_; }
+    int menusSet() const { return menusSet_; }
     int menusShown() const { return menusShown_; }
 
 private:
@@ -131,6 +140,7 @@ private:
     QList<double> opacityHistory_;
     QString toolTip_;
     QList<StatusMenuEntry> menu_;
+    int menusSet_ = 0;
     int menusShown_ = 0;
     bool visible_ = false;
     QRect geometry_;
