@@ -108,6 +108,33 @@ TEST_P(WaylandDesktop, CleanedTextStaysPasteableAfterQuit) {
         EXPECT_TRUE(eventually([&] { return !running(*keeper); })) << "the keeper outlives its text";
 }
 
+// A copy that a password manager marks as secret is left alone. wl-copy
+// offers one type only, so the marked copy comes from an X11 program in its
+// focused window, which KWin's XWayland bridge hands on with the marking.
+TEST_P(WaylandDesktop, CopyMarkedSecretIsLeftAlone) {
+    if (GetParam() == Compositor::sway)
+        GTEST_SKIP() << "sway's XWayland bridge drops x-kde-passwordManagerHint (it passes on only types with a \"/\"), "
+                        "and wl-copy cannot offer it beside the text";
+    startApp();
+    Program& window = focusedX11Window();
+    const QString secret = QStringLiteral("secret ") + trackedLink;
+    QProcessEnvironment x11;
+    x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Program& copier = start(helperPath, {QStringLiteral("offer"), QStringLiteral("text/plain=") + secret,
+                                         QStringLiteral("x-kde-passwordManagerHint=secret")}, x11);
+    ASSERT_TRUE(copier.waitFor("ready")) << copier.output.toStdString();
+    ASSERT_TRUE(waitForWaylandClipboard(secret)) << waylandPaste().toStdString();
+    EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == secret; })) << waylandPaste().toStdString();
+
+    // The next copy is cleaned, and it is the only cleaning.
+    waylandCopy(trackedLink);
+    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << app->output.toStdString();
+    window.stop();
+    const Preferences stored = preferencesAfter(1);
+    EXPECT_EQ(stored.integer("totalCleaned"), 1);
+    EXPECT_EQ(originals(stored), QStringList{trackedLink});
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandDesktop, ::testing::Values(Compositor::sway, Compositor::kwin),
                          [](const ::testing::TestParamInfo<Compositor>& info) { return compositorName(info.param); });
 
