@@ -105,7 +105,7 @@ protected:
 
         environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY",
-                                 "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "XDG_DATA_DIRS"})
+                                 "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
@@ -131,7 +131,7 @@ protected:
         if (app) app->stop();
         // A keeper the application left behind ends with the test.
         for (const qint64 keeper : keepers) {
-            if (running(keeper)) ::kill(pid_t(keeper), SIGTERM);
+            if (keeper > 0 && running(keeper)) ::kill(pid_t(keeper), SIGTERM);
         }
         for (auto it = programs.rbegin(); it != programs.rend(); ++it) it->stop();
         if (compositor) {
