@@ -68,6 +68,23 @@ struct Program {
     }
 };
 
+// Whether a process of that id is alive (a zombie counts as ended).
+bool running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    return nameEnd > 0 && fields.mid(nameEnd + 2, 1) != "Z";
+}
+
+// The process the application left to keep the clipboard, from its last words.
+std::optional<qint64> keeperOf(const Program& program) {
+    const QByteArray marker = "the clipboard stays with process ";
+    const qsizetype at = program.output.indexOf(marker);
+    if (at < 0) return std::nullopt;
+    return program.output.mid(at + marker.size()).split(' ').first().toLongLong();
+}
+
 // Polls `condition` every `intervalMs` until it holds or the time is up.
 template <typename Condition>
 bool eventually(Condition condition, int timeoutMs = patienceMs, int intervalMs = 20) {

@@ -10,23 +10,6 @@ namespace {
 QString burstLink(int i) { return QStringLiteral("https://shop.example.org/item?id=%1&utm_source=burst&fbclid=b%1").arg(i); }
 QString burstLinkCleaned(int i) { return QStringLiteral("https://shop.example.org/item?id=%1").arg(i); }
 
-// Whether a process of that id is alive (a zombie counts as ended).
-bool running(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray fields = stat.readAll();
-    const qsizetype nameEnd = fields.lastIndexOf(')');
-    return nameEnd > 0 && fields.mid(nameEnd + 2, 1) != "Z";
-}
-
-// The process the application left to keep the clipboard, from its last words.
-std::optional<qint64> keeperOf(const Program& program) {
-    const QByteArray marker = "the clipboard stays with process ";
-    const qsizetype at = program.output.indexOf(marker);
-    if (at < 0) return std::nullopt;
-    return program.output.mid(at + marker.size()).split(' ').first().toLongLong();
-}
-
 // Ten different tracked links copied by another program one after the other,
 // with the given gap: the last one ends up cleaned on the clipboard, no link
 // is recorded twice, and the counter tells as many cleanings as the history.
