@@ -111,7 +111,8 @@ TEST_P(WaylandDesktop, CleanedTextStaysPasteableAfterQuit) {
 // A copy that a password manager marks as secret is left alone. wl-copy
 // offers one type only, so the marked copy comes from an X11 program in its
 // focused window, which KWin's XWayland bridge hands on with the marking.
-TEST_P(WaylandDesktop, CopyMarkedSecretIsLeftAlone) {
+// The same from an X11 program, through the compositor's bridge.
+TEST_P(WaylandDesktop, X11CopyMarkedSecretIsLeftAlone) {
     if (GetParam() == Compositor::sway)
         GTEST_SKIP() << "sway's XWayland bridge drops x-kde-passwordManagerHint (it passes on only types with a \"/\"), "
                         "and wl-copy cannot offer it beside the text";
@@ -130,6 +131,31 @@ TEST_P(WaylandDesktop, CopyMarkedSecretIsLeftAlone) {
     waylandCopy(trackedLink);
     ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << app->output.toStdString();
     window.stop();
+    const Preferences stored = preferencesAfter(1);
+    EXPECT_EQ(stored.integer("totalCleaned"), 1);
+    EXPECT_EQ(originals(stored), QStringList{trackedLink});
+}
+
+// A Wayland program's copy with the secret mark beside the text (a password
+// manager's): only the mark is read, never the text, and nothing is cleaned.
+TEST_P(WaylandDesktop, WaylandCopyMarkedSecretIsLeftAlone) {
+    startApp();
+    const QString secret = QStringLiteral("secret ") + trackedLink;
+    Program& copier = start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH),
+                            {QStringLiteral("text/plain;charset=utf-8:") + secret,
+                             QStringLiteral("x-kde-passwordManagerHint:secret")});
+    ASSERT_TRUE(copier.waitFor("ready")) << copier.output.toStdString();
+    ASSERT_TRUE(copier.waitFor("fetched x-kde-passwordManagerHint")) << copier.output.toStdString();
+    EXPECT_TRUE(holdsFor(1000, [&] {
+        copier.collect();
+        return !copier.output.contains("fetched text/plain") && !copier.output.contains("replaced");
+    })) << copier.output.toStdString();
+
+    // A copy in a type of its own, text/plain alone, is read and cleaned.
+    Program& plain = start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH), {QStringLiteral("text/plain:") + trackedLink});
+    ASSERT_TRUE(plain.waitFor("fetched text/plain")) << plain.output.toStdString();
+    ASSERT_TRUE(plain.waitFor("replaced")) << plain.output.toStdString();
+    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << app->output.toStdString();
     const Preferences stored = preferencesAfter(1);
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
     EXPECT_EQ(originals(stored), QStringList{trackedLink});
