@@ -55,6 +55,9 @@ void AppWindowController::makeWindow() {
     window_->resize(contentSize);
     window_->setInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())}});
     window_->setSource(ViewEngine::viewUrl(QStringLiteral("qml/Settings/SettingsView.qml")));
+    // Closed, the window is only hidden: its list stops keeping time meanwhile.
+    history_->setShown(false);
+    QObject::connect(window_.get(), &QWindow::visibleChanged, history_.get(), &HistoryListModel::setShown);
     if (window_->status() != QQuickView::Ready) {
         for (const QQmlError& error : window_->errors())
             qWarning("orvane: the settings view did not load: %s", qPrintable(error.toString()));

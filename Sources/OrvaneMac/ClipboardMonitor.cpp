@@ -24,12 +24,12 @@ ClipboardMonitor::ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, T
       lastChangeCount_(clipboard.changeCount()) {}
 
 ClipboardMonitor::~ClipboardMonitor() {
-    if (timer_.isValid()) clipboard_.setChangeHandler({});
+    if (isRunning_) clipboard_.setChangeHandler({});
     // The timer stops with its handle.
 }
 
 void ClipboardMonitor::start(AppState& appState) {
-    if (timer_.isValid()) return;
+    if (isRunning_) return;
     isRunning_ = true;
     emit isRunningChanged();
     lastChangeCount_ = clipboard_.changeCount();
@@ -39,7 +39,9 @@ void ClipboardMonitor::start(AppState& appState) {
     auto inspect = [this, model] {
         if (model) inspectClipboard(*model);
     };
-    timer_ = scheduler_.scheduleRepeating(pollInterval, inspect);
+    // Where every change is announced, a poll would only wake the process
+    // for nothing several times a second.
+    if (!clipboard_.announcesChanges()) timer_ = scheduler_.scheduleRepeating(pollInterval, inspect);
     // A burst of copies is looked at once, at its newest contents. Inspecting
     // at each announcement would read the same newest text again and again,
     // and write it back stamped with the time of an older copy.

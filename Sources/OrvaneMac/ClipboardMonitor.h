@@ -1,7 +1,7 @@
-// Watches the clipboard and cleans every newly copied text: polls the change
-// counter on a repeating timer, and, where the platform announces changes,
-// inspects on the next turn of the event loop, once for all the changes
-// announced until then. A cleaned text is written back and recorded when the
+// Watches the clipboard and cleans every newly copied text: where the platform
+// announces changes, inspects on the next turn of the event loop, once for
+// all the changes announced until then; elsewhere polls the change counter
+// on a repeating timer. A cleaned text is written back and recorded when the
 // write took, or, in the ask-before-cleaning mode, offered through the tracker
 // warning's button.
 #pragma once
@@ -57,6 +57,7 @@ private:
     Scheduler& scheduler_;
     ToastPresenting& presenter_;
     bool isRunning_ = false;
+    // The poll, where changes are not announced.
     TimerHandle timer_;
     // The inspection asked for by announced changes, until it runs.
     TimerHandle pendingInspection_;

@@ -457,9 +457,16 @@ void HistoryListModel::emitForAllRows(const QList<int>& roles) {
     if (!entries_.isEmpty()) emit dataChanged(index(0), index(count() - 1), roles);
 }
 
+void HistoryListModel::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (shown_) emitForAllRows({RelativeTimeRole});
+    scheduleRelativeTimeRefresh();
+}
+
 void HistoryListModel::scheduleRelativeTimeRefresh() {
     refresh_ = TimerHandle();
-    if (entries_.isEmpty()) return;
+    if (!shown_ || entries_.isEmpty()) return;
     const QDateTime now = clock_.now();
     Seconds soonest = untilRelativeTimeChanges(entries_.first().cleanedAt, now);
     for (const CleanHistoryEntry& entry : entries_) soonest = std::min(soonest, untilRelativeTimeChanges(entry.cleanedAt, now));

@@ -250,6 +250,11 @@ public:
     // The sheet went away (its "Close", Escape, or the window closed).
     Q_INVOKABLE void closeDetails();
 
+    // Whether the list is on screen. The relative times are kept current
+    // only then (a hidden window has no reason to wake up for them), and are
+    // brought up to date at once when it is shown again. Shown at first.
+    void setShown(bool shown);
+
 signals:
     void countChanged();
     void rowWidthChanged();
@@ -284,6 +289,7 @@ private:
     mutable std::vector<std::optional<Previews>> previews_;
     qreal rowWidth_ = 0;
     TimerHandle refresh_;
+    bool shown_ = true;
     HistoryEntryDetail* detail_ = nullptr;
 };
 

@@ -37,16 +37,22 @@ const QString trackedLinkCleaned = text("https://example.com/article?id=7");
 const QString otherTrackedLink = text("https://shop.example/item/3?fbclid=abc");
 const QString otherTrackedLinkCleaned = text("https://shop.example/item/3");
 
-// Counts reads of the text, to show that secrets and own writes are never read.
+// Counts reads of the text, to show that secrets and own writes are never
+// read, and reads of the counter, which every poll makes.
 class CountingClipboard : public MemoryClipboard {
 public:
     std::optional<QString> plainText() const override {
         ++reads;
         return MemoryClipboard::plainText();
     }
+    std::int64_t changeCount() const override {
+        ++counterReads;
+        return MemoryClipboard::changeCount();
+    }
     // The text, without counting a read.
     std::optional<QString> peek() const { return MemoryClipboard::plainText(); }
     mutable int reads = 0;
+    mutable int counterReads = 0;
 };
 
 // Records what would be shown. As on screen, a cleaned notice replaces the
@@ -194,7 +200,9 @@ TEST_P(ClipboardMonitorTest, ContentsPresentBeforeTheStartAreNeverCleaned) {
     expectCleanings(1, 1);
 }
 
-TEST_P(ClipboardMonitorTest, StartsOnceWithOneTimer) {
+// One poll where changes are not announced, none where they are.
+TEST_P(ClipboardMonitorTest, StartsOnce) {
+    const std::size_t polls = announcesChanges() ? 0u : 1u;
     monitor = std::make_unique<ClipboardMonitor>(clipboard, scheduler, presenter);
     QSignalSpy runningChanged(monitor.get(), &ClipboardMonitor::isRunningChanged);
     EXPECT_FALSE(monitor->isRunning());
@@ -204,12 +212,27 @@ TEST_P(ClipboardMonitorTest, StartsOnceWithOneTimer) {
     monitor->start(*appState);
     EXPECT_TRUE(monitor->isRunning());
     EXPECT_EQ(runningChanged.count(), 1);
-    EXPECT_EQ(scheduler.pendingTimers(), 1u);
+    EXPECT_EQ(scheduler.pendingTimers(), polls);
 
     copy(trackedLink);
     tick(3);
     expectCleanings(1, 1);
-    EXPECT_EQ(scheduler.pendingTimers(), 1u);
+    EXPECT_EQ(scheduler.pendingTimers(), polls);
+}
+
+// A minute with nothing copied: where changes are announced nothing runs at
+// all; otherwise the counter is read at every tick of the poll, as before.
+TEST_P(ClipboardMonitorTest, IdleMinuteWakesOnlyThePolledMonitor) {
+    startMonitor();
+    clipboard.counterReads = 0;
+    scheduler.advance(Seconds(60));
+    EXPECT_EQ(clipboard.counterReads, announcesChanges() ? 0 : 272);  // 60 s / 0.22 s
+    EXPECT_EQ(clipboard.reads, 0);
+
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
 }
 
 // Cleaned on the next turn of the event loop where changes are announced,
@@ -476,6 +499,8 @@ protected:
 
 TEST_F(QtClipboardMonitorTest, RichTextIsReplacedByThePlainCleanedText) {
     startMonitor();
+    EXPECT_TRUE(clipboard.announcesChanges());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u) << "no poll over Qt's clipboard";
     auto* contents = new QMimeData;
     contents->setText(trackedLink);
     contents->setHtml(QStringLiteral("<a href=\"%1\">article</a>").arg(trackedLink));

@@ -201,6 +201,29 @@ TEST(HistoryListModel, RelativeTimesStayCurrentInVirtualTime) {
     EXPECT_EQ(f.scheduler.pendingTimers(), 0u);
 }
 
+// Hidden, the list does not wake up for its times; shown again, they are
+// current at once.
+TEST(HistoryListModel, RelativeTimesRestWhileHidden) {
+    HistoryFixture f;
+    f.appState.record(numbered(1));
+    f.model.setShown(false);
+    EXPECT_EQ(f.scheduler.pendingTimers(), 0u);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    f.scheduler.advance(Seconds(3 * 60));
+    f.appState.record(numbered(2));
+    EXPECT_EQ(f.scheduler.pendingTimers(), 0u);
+    EXPECT_TRUE(changed.isEmpty());
+
+    f.model.setShown(true);
+    EXPECT_TRUE(changedRole(changed, HistoryListModel::RelativeTimeRole));
+    EXPECT_EQ(f.text(1, HistoryListModel::RelativeTimeRole), "3 minutes ago");
+    EXPECT_EQ(f.scheduler.pendingTimers(), 1u);
+    changed.clear();
+    f.scheduler.advance(Seconds(60.5));
+    EXPECT_TRUE(changedRole(changed, HistoryListModel::RelativeTimeRole));
+    EXPECT_EQ(f.text(0, HistoryListModel::RelativeTimeRole), "1 minute ago");
+}
+
 TEST(HistoryListModel, RowsFollowTheHistoryWithInsertsAndRemovals) {
     HistoryFixture f;
     QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);

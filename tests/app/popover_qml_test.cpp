@@ -4,8 +4,10 @@
 #include "PopoverViewFixture.h"
 
 #include <QQmlComponent>
+#include <QSet>
 #include <QSignalSpy>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -25,6 +27,24 @@ QQuickItem* visualChild(QQuickItem* item, const QString& name) {
         if (QQuickItem* found = visualChild(child, name)) return found;
     }
     return nullptr;
+}
+
+// The animations under `object` that are running, by class and name: the
+// QObject tree and the visual tree both, for delegates live in the second.
+QStringList runningAnimations(QObject* object) {
+    QStringList found;
+    QSet<QObject*> seen;
+    std::function<void(QObject*)> walk = [&](QObject* node) {
+        if (!node || seen.contains(node)) return;
+        seen.insert(node);
+        if (node->inherits("QQuickAbstractAnimation") && node->property("running").toBool())
+            found.append(QString::fromLatin1(node->metaObject()->className()) + u' ' + node->objectName());
+        for (QObject* child : node->children()) walk(child);
+        if (auto* item = qobject_cast<QQuickItem*>(node))
+            for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(object);
+    return found;
 }
 
 }  // namespace
@@ -108,6 +128,35 @@ TEST(PopoverQml, SectionsFollowTheSequenceAndTheSwitchWritesTheModel) {
     for (const char* section : {"header", "hero", "stats", "last", "footer"})
         EXPECT_EQ(f.item(section)->opacity(), 0) << section;
     EXPECT_EQ(f.item("shell")->property("expansion").toDouble(), 0.0);
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// Built ahead and kept between openings, the view moves only while its
+// window is on screen; the background's swing starts from rest each time.
+TEST(PopoverQml, NothingMovesWhileHidden) {
+    PopoverViewFixture f;
+    ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+    QObject* background = f.item("panel");
+    ASSERT_NE(background, nullptr);
+    QObject* swing = background->findChild<QObject*>(QStringLiteral("drift"));
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(runningAnimations(f.window->contentItem()), QStringList());
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(f.openAndSettle());
+        EXPECT_TRUE(swing->property("running").toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return background->property("drift").toDouble() > 0; }, 5000));
+        // Only the swing goes on once the opening has come to rest.
+        EXPECT_EQ(runningAnimations(f.window->contentItem()).size(), 1)
+            << qPrintable(runningAnimations(f.window->contentItem()).join(u", "));
+
+        f.window->hide();
+        EXPECT_EQ(runningAnimations(f.window->contentItem()), QStringList());
+        EXPECT_EQ(background->property("drift").toDouble(), 0.0);
+        QTest::qWait(50);
+        EXPECT_EQ(background->property("drift").toDouble(), 0.0);
+    }
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }
 

@@ -23,6 +23,9 @@ public:
     virtual bool isConcealed() const = 0;
     virtual void clearContents() = 0;
     virtual void setPlainText(const QString& text) = 0;
+    // Whether every change of the contents comes to the change handler below,
+    // so that nobody needs to poll the counter.
+    virtual bool announcesChanges() const = 0;
 
     // The application's own write: replace the contents, and remember the
     // counter that the write produced, so it is not taken for somebody else's
@@ -97,6 +100,7 @@ public:
         landed_ = false;
         changed();
     }
+    bool announcesChanges() const override { return announcesChanges_; }
     void setAnnouncesChanges(bool announces) { announcesChanges_ = announces; }
 
 protected:
@@ -126,6 +130,8 @@ public:
     bool isConcealed() const override;
     void clearContents() override;
     void setPlainText(const QString& text) override;
+    // dataChanged is what moves the counter: nothing would be found by polling.
+    bool announcesChanges() const override { return true; }
 
 signals:
     // Emitted after the counter has moved (the change handler runs after it).

@@ -14,6 +14,8 @@ public:
     bool isConcealed() const override;
     void clearContents() override;
     void setPlainText(const QString& text) override;
+    // Polled: the pasteboard tells nobody of other programs' changes.
+    bool announcesChanges() const override { return false; }
 };
 
 }  // namespace orvane

@@ -4,8 +4,9 @@ import Orvane
 import "Outline.js" as Outline
 
 // The theme's gradient with two soft glows over it, swinging between two
-// states over 18 s and back, for as long as it exists. Each layer is filled
-// inside the same outline, so the rounded corners of the panel clip all of it.
+// states over 18 s and back while its window is on screen. Each layer is
+// filled inside the same outline, so the rounded corners of the panel clip
+// all of it.
 Shape {
     id: root
     required property orvaneThemePalette theme
@@ -13,11 +14,22 @@ Shape {
 
     // 0 at rest, 1 at the far end of the swing.
     property real drift: 0
-    SequentialAnimation on drift {
+    SequentialAnimation {
+        id: swing
         objectName: "drift"
         loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 18000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 18000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: root; property: "drift"; from: 0; to: 1; duration: 18000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: root; property: "drift"; from: 1; to: 0; duration: 18000; easing.type: Easing.InOutQuad }
+    }
+    // The window is built ahead and kept between showings: the swing starts
+    // from rest at each showing, and a hidden window costs no frames.
+    readonly property bool onScreen: Window.window !== null && Window.window.visible
+    onOnScreenChanged: restartSwing()
+    Component.onCompleted: restartSwing()
+    function restartSwing() {
+        swing.stop()
+        drift = 0
+        if (onScreen) swing.start()
     }
 
     function mix(a, b) { return a + (b - a) * drift }
