@@ -43,6 +43,8 @@ public:
     bool isConcealed() const override;
     void clearContents() override;
     void setPlainText(const QString& text) override { replaceContents(text); }
+    // Every new selection comes as an event of the compositor's.
+    bool announcesChanges() const override { return true; }
 
     // Whether the selection is still this client's own latest write.
     bool ownsSelection() const { return ownSource_ != nullptr; }
