@@ -118,7 +118,8 @@ TEST(PopoverQml, EveryPopoverFileCompiles) {
     for (const char* path :
          {"qml/Style/RoundedBox.qml", "qml/Style/SoftDisc.qml", "qml/Style/PremiumBackground.qml",
           "qml/Style/PremiumButtonStyle.qml", "qml/Style/PremiumSwitchToggleStyle.qml", "qml/Style/SwitchTrack.qml",
-          "qml/Style/PremiumHover.qml", "qml/Components/RollingDigits.qml", "qml/Components/StatTile.qml",
+          "qml/Style/PremiumHover.qml", "qml/Style/FixedLineText.qml", "qml/Components/RollingDigits.qml",
+          "qml/Components/StatTile.qml",
           "qml/Components/LinkPreviewRow.qml", "qml/Components/LinkComparisonView.qml",
           "qml/Components/StatusSealIcon.qml", "qml/Components/StaggerReveal.qml",
           "qml/Components/MorphingPanelBackground.qml", "qml/Popover/PopoverView.qml"}) {
