@@ -3,6 +3,9 @@
 // the model only through its switch.
 #include "PopoverViewFixture.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QSet>
 #include <QSignalSpy>
@@ -14,6 +17,10 @@
 
 using namespace orvane;
 using namespace orvane::tests;
+
+void PrintTo(const QRectF& r, std::ostream* out) {
+    *out << '(' << r.x() << ", " << r.y() << ' ' << r.width() << 'x' << r.height() << ')';
+}
 
 namespace {
 
@@ -46,6 +53,23 @@ QStringList runningAnimations(QObject* object) {
     walk(object);
     return found;
 }
+
+// Where each section sits, in the view's coordinates, and where the stack ends.
+QList<QRectF> sectionPlaces(const PopoverViewFixture& f) {
+    QList<QRectF> places;
+    for (const char* section : {"header", "hero", "stats", "last", "footer", "stack"}) {
+        const QQuickItem* item = f.item(section);
+        places += item->mapRectToItem(f.root(), QRectF(0, 0, item->width(), item->height()));
+    }
+    return places;
+}
+
+// The application's font for as long as it lives.
+struct ApplicationFont {
+    QFont saved = QGuiApplication::font();
+    explicit ApplicationFont(const QString& family) { QGuiApplication::setFont(QFont(family)); }
+    ~ApplicationFont() { QGuiApplication::setFont(saved); }
+};
 
 }  // namespace
 
@@ -90,6 +114,42 @@ TEST(PopoverQml, LoadsWithoutWarningsAndGrowsWhenAResultArrives) {
     EXPECT_EQ(textOf(f.item("status")), "Aktiv");
     EXPECT_TRUE(f.item("error")->isVisible());
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// The panel's sizes are fixed, so the sections must not follow the font's
+// line metrics: Noto Sans (the desktop font on KDE) has taller lines than
+// DejaVu Sans, and the popover must look the same and fit with either.
+TEST(PopoverQml, SectionsSitAlikeWithDejaVuSansAndNotoSans) {
+    const QStringList families = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
+    for (const QString& family : families)
+        if (!QFontDatabase::hasFamily(family)) GTEST_SKIP() << qPrintable(family) << " is not installed (scripts/setup installs it)";
+
+    QList<QRectF> compactPlaces, resultPlaces;
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        ApplicationFont font(family);
+        PopoverViewFixture f;
+        ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+        ASSERT_TRUE(f.openAndSettle());
+        ASSERT_EQ(QFontInfo(f.item("status")->property("font").value<QFont>()).family(), family);
+        const QList<QRectF> compact = sectionPlaces(f);
+        // The stack lays out anew before the next frame is drawn.
+        QSignalSpy drawn(f.window.get(), &QQuickWindow::frameSwapped);
+        f.appState.record(threeParametersRemoved());
+        ASSERT_TRUE(drawn.wait(5000));
+        ASSERT_EQ(f.root()->height(), 536);
+        const QList<QRectF> result = sectionPlaces(f);
+        EXPECT_GE(result.last().top(), 12);
+        EXPECT_LE(result.last().bottom(), 536 - 12 + 1);
+        if (compactPlaces.isEmpty()) {
+            compactPlaces = compact;
+            resultPlaces = result;
+        } else {
+            EXPECT_EQ(compact, compactPlaces);
+            EXPECT_EQ(result, resultPlaces);
+        }
+        EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+    }
 }
 
 TEST(PopoverQml, SectionsFollowTheSequenceAndTheSwitchWritesTheModel) {
@@ -167,7 +227,8 @@ TEST(PopoverQml, EveryPopoverFileCompiles) {
     for (const char* path :
          {"qml/Style/RoundedBox.qml", "qml/Style/SoftDisc.qml", "qml/Style/PremiumBackground.qml",
           "qml/Style/PremiumButtonStyle.qml", "qml/Style/PremiumSwitchToggleStyle.qml", "qml/Style/SwitchTrack.qml",
-          "qml/Style/PremiumHover.qml", "qml/Components/RollingDigits.qml", "qml/Components/StatTile.qml",
+          "qml/Style/PremiumHover.qml", "qml/Style/FixedLineText.qml", "qml/Components/RollingDigits.qml",
+          "qml/Components/StatTile.qml",
           "qml/Components/LinkPreviewRow.qml", "qml/Components/LinkComparisonView.qml",
           "qml/Components/StatusSealIcon.qml", "qml/Components/StaggerReveal.qml",
           "qml/Components/MorphingPanelBackground.qml", "qml/Popover/PopoverView.qml"}) {

@@ -24,10 +24,9 @@ Item {
         x: 8; y: 8
         width: root.width - 2 * 8
         spacing: 4
-        Text {
+        FixedLineText {
             width: parent.width
             text: root.title.toUpperCase()
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: root.color
             font.pixelSize: 8
@@ -35,11 +34,10 @@ Item {
             font.hintingPreference: Font.PreferNoHinting
             font.bold: true
         }
-        Text {
+        FixedLineText {
             objectName: "link"
             width: parent.width
             text: root.text
-            textFormat: Text.PlainText
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideMiddle

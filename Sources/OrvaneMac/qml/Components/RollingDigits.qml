@@ -11,9 +11,11 @@ Item {
     property color color
 
     implicitWidth: row.implicitWidth
-    implicitHeight: metrics.height
+    implicitHeight: line.height
 
     TextMetrics { id: metrics; font: root.font; text: "0" }
+    // The height of a digit's window: the fixed line of this size.
+    FixedLineText { id: line; visible: false; font: root.font }
 
     Row {
         id: row
@@ -26,10 +28,10 @@ Item {
                 readonly property string character: root.text.charAt(root.text.length - 1 - index)
                 readonly property int digit: "0123456789".indexOf(character)
                 width: digit < 0 ? other.implicitWidth : metrics.advanceWidth
-                height: metrics.height
+                height: line.height
                 clip: true
 
-                Text {
+                FixedLineText {
                     id: other
                     visible: place.digit < 0
                     text: place.character
@@ -39,7 +41,7 @@ Item {
                 Column {
                     objectName: "digitColumn"
                     visible: place.digit >= 0
-                    y: -Math.max(0, place.digit) * metrics.height
+                    y: -Math.max(0, place.digit) * line.height
                     Behavior on y {
                         SpringAnimation {
                             spring: Springs.spring(0.44, 0.84)
@@ -49,10 +51,9 @@ Item {
                     }
                     Repeater {
                         model: 10
-                        Text {
+                        FixedLineText {
                             required property int index
                             width: metrics.advanceWidth
-                            height: metrics.height
                             horizontalAlignment: Text.AlignHCenter
                             text: index
                             font: root.font

@@ -24,10 +24,9 @@ Item {
         x: 9; y: 9
         width: root.width - 2 * 9
         spacing: 5
-        Text {
+        FixedLineText {
             width: parent.width
             text: root.label.toUpperCase()
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: root.theme.mutedText
             font.pixelSize: 8

@@ -96,17 +96,15 @@ Item {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text {
+                FixedLineText {
                     text: "Orvane"
-                    textFormat: Text.PlainText
                     color: root.theme.primaryText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                 }
-                Text {
+                FixedLineText {
                     objectName: "status"
                     text: root.popover.statusText
-                    textFormat: Text.PlainText
                     color: root.theme.secondaryText
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -153,7 +151,7 @@ Item {
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.max(titleA.implicitWidth, titleB.implicitWidth)
-                    height: Math.max(titleA.implicitHeight, titleB.implicitHeight)
+                    height: titleA.height
                     property bool showA: true
                     property string shown: root.popover.heroTitle
                     Component.onCompleted: titleA.text = shown
@@ -162,11 +160,10 @@ Item {
                         if (showA) titleA.text = shown
                         else titleB.text = shown
                     }
-                    Text {
+                    FixedLineText {
                         id: titleA
                         objectName: "heroTitle"
                         anchors.centerIn: parent
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         color: root.theme.primaryText
                         font.pixelSize: root.popover.compact ? 22 : 24
@@ -174,10 +171,9 @@ Item {
                         opacity: parent.showA ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 200 } }
                     }
-                    Text {
+                    FixedLineText {
                         id: titleB
                         anchors.centerIn: parent
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         color: root.theme.primaryText
                         font: titleA.font
@@ -197,11 +193,10 @@ Item {
                         opacity: root.popover.heroMicroTint.a
                         smooth: true
                     }
-                    Text {
+                    FixedLineText {
                         objectName: "heroSubtitle"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.popover.heroSubtitle
-                        textFormat: Text.PlainText
                         color: root.popover.heroMicroTint
                         font.pixelSize: 9
                         font.weight: Font.DemiBold
@@ -285,10 +280,9 @@ Item {
                             opacity: root.theme.secondaryText.a
                             smooth: true
                         }
-                        Text {
+                        FixedLineText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.popover.lastLabel
-                            textFormat: Text.PlainText
                             color: root.theme.secondaryText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -301,14 +295,13 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: badgeText.implicitWidth + 2 * 8
-                        height: badgeText.implicitHeight + 2 * 4
+                        height: badgeText.height + 2 * 4
                         radius: height / 2
                         color: root.popover.namedColors.mint
-                        Text {
+                        FixedLineText {
                             id: badgeText
                             anchors.centerIn: parent
                             text: root.popover.removedBadgeText
-                            textFormat: Text.PlainText
                             color: root.theme.badgeText
                             font.pixelSize: 9
                             font.weight: Font.DemiBold
@@ -337,12 +330,11 @@ Item {
                     onClicked: root.popover.openHistory()
                     PremiumHover { hoverScale: 1.015 }
                 }
-                Text {
+                FixedLineText {
                     objectName: "waiting"
                     visible: root.popover.compact
                     width: parent.width
                     text: root.popover.waitingText
-                    textFormat: Text.PlainText
                     color: root.theme.secondaryText
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -355,15 +347,14 @@ Item {
         Item {
             objectName: "footer"
             width: stack.width
-            height: errorLine.visible ? errorLine.implicitHeight : 0
+            height: errorLine.visible ? errorLine.height : 0
             StaggerReveal { id: footerReveal; offsetY: 10 }
-            Text {
+            FixedLineText {
                 id: errorLine
                 objectName: "error"
                 visible: root.popover.hasError
                 width: parent.width
                 text: root.popover.errorText
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1

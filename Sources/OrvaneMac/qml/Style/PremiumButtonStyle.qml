@@ -69,10 +69,9 @@ Item {
                 opacity: root.labelColor.a
                 smooth: true
             }
-            Text {
+            FixedLineText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
-                textFormat: Text.PlainText
                 color: root.labelColor
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
