@@ -5,8 +5,10 @@
 // user: sway refuses root, and kwin_wayland carries file capabilities that
 // nobody here may execute (a copy without them runs). Run as root, the suite
 // makes that user once ("orvane-test") and gives each session a mount and
-// network namespace of its own with a private /tmp (the test's folder bound
-// back in), so XWayland finds display :0 free whatever else runs beside it;
+// network namespace of its own with a private /tmp/.X11-unix, so the X
+// servers of sessions side by side never meet (each picks a display number
+// whose lock file in /tmp is free), and runs copies of the build's programs
+// from the test's folder, which that user may enter wherever the build is;
 // run as another user, the session runs as that user, without namespaces.
 #pragma once
 
@@ -59,12 +61,8 @@ std::optional<SessionUser> sessionUser(QString* why) {
 // folder, $1, bound back to its place) and a private /tmp/.X11-unix, then the
 // compositor ($3...) as the session's user ($2 "UID:GID").
 constexpr char namespaceScript[] = R"(set -e
-cd "$1"
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-mkdir -p "$1"
-mount --no-canonicalize --bind . "$1"
-mkdir -m 1777 /tmp/.X11-unix
-cd /
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 ids="$2"
 shift 2
 exec setpriv --reuid="${ids%:*}" --regid="${ids#*:}" --init-groups "$@"
@@ -247,8 +245,22 @@ protected:
         process.setArguments(QStringList{QStringLiteral("--target"), QString::number(compositor->processId()),
                                          QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("setpriv"),
                                          QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
-                                         QStringLiteral("--init-groups"), program} +
+                                         QStringLiteral("--init-groups"), reachable(program)} +
                              arguments);
+    }
+
+    // A program of the build as the session's user can run it: a copy in the
+    // test's folder (the build may lie where only root may look, such as /root).
+    QString reachable(const QString& program) {
+        if (!program.startsWith(QStringLiteral(ORVANE_BUILD_DIR))) return program;
+        const QString copy = path(QStringLiteral("bin/") + QFileInfo(program).fileName());
+        if (!QFileInfo::exists(copy)) {
+            QDir().mkpath(path(QStringLiteral("bin")));
+            EXPECT_TRUE(QFile::copy(program, copy)) << qPrintable(copy);
+            for (const QString& made : {path(QStringLiteral("bin")), copy})
+                ::chown(QFile::encodeName(made).constData(), user.uid, user.gid);
+        }
+        return copy;
     }
 
     Program& start(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra = {}) {
