@@ -46,6 +46,7 @@ struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     bool unprivileged = false;  // run as nobody when the test runs as root, so folder modes apply
+    std::string program;        // empty: the built tool
 };
 
 RunOptions stdoutTo(const std::string& path) {
@@ -72,7 +73,7 @@ Child startTool(const std::vector<std::string>& arguments, const RunOptions& opt
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
 
-    std::vector<std::string> argvStrings = {ORVANE_CLEAN_PATH};
+    std::vector<std::string> argvStrings = {options.program.empty() ? std::string(ORVANE_CLEAN_PATH) : options.program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : argvStrings) argv.push_back(argument.data());
@@ -648,6 +649,13 @@ TEST_F(OrvaneCleanTest, InPlaceInReadOnlyFolderNamesTheFolder) {
     ASSERT_EQ(chmod(path("locked").c_str(), 0555), 0);
     RunOptions options;
     options.unprivileged = true;
+    // A copy that nobody can run wherever the build lies (under /root, say).
+    options.program = path("orvane-clean");
+    {
+        std::ifstream from(ORVANE_CLEAN_PATH, std::ios::binary);
+        std::ofstream(options.program, std::ios::binary) << from.rdbuf();
+    }
+    ASSERT_EQ(chmod(options.program.c_str(), 0755), 0);
     const RunResult result = runIn({"--in-place", "locked/a.txt"}, "", options);
     char* folder = realpath(path("locked").c_str(), nullptr);
     ASSERT_NE(folder, nullptr);
