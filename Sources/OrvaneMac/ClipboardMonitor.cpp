@@ -3,6 +3,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <functional>
+#include <string>
+
 #include "AppState.h"
 #include "Platform/Clipboard.h"
 #include "ToastPresenting.h"
@@ -70,13 +73,26 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     // Secrets are not even read.
     if (clipboard_.isConcealed()) return;
     const std::optional<QString> text = clipboard_.plainText();
-    if (!text || text->isEmpty()) return;
+    if (!text || text->isEmpty()) {
+        foughtOriginal_.reset();  // something else: the fight is over
+        return;
+    }
     // Bytes that are not UTF-8 arrive as U+FFFD; written back, the cleaned
     // text would carry that mark in place of each of them, links or not.
     if (text->contains(QChar::ReplacementCharacter)) return;
 
-    const LinkCleaningResult result = cleanerFor(appState).clean(toEngineText(*text));
+    const std::string original = toEngineText(*text);
+    // Only cleanings written at once can start a fight; a warning writes nothing.
+    const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(original);
+    if (step == FightStep::leaveAlone) return;
+    const LinkCleaningResult result = cleanerFor(appState).clean(original);
     if (!result.didChange()) return;
+    if (step == FightStep::rewrite) {
+        // The same copy once more, not a new one: nothing to record or show.
+        if (clipboard_.writeOwnText(fromEngineText(result.cleanedText))) noteWrittenCleaning(original);
+        lastChangeCount_ = clipboard_.changeCount();
+        return;
+    }
 
     if (appState.askBeforeCleaningEnabled()) {
         const QPointer<ClipboardMonitor> monitor(this);
@@ -114,8 +130,35 @@ bool ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppS
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.
     if (!took) return false;
+    noteWrittenCleaning(result.originalText);
     appState.record(result);
     return true;
+}
+
+namespace {
+std::size_t digest(const std::string& text) { return std::hash<std::string>{}(text); }
+}  // namespace
+
+ClipboardMonitor::FightStep ClipboardMonitor::fightStep(const std::string& original) {
+    const std::size_t seen = digest(original);
+    if (foughtOriginal_ == seen) return FightStep::leaveAlone;
+    foughtOriginal_.reset();
+    if (writtenOriginal_ != seen || scheduler_.elapsed() - writtenAt_ > fightWindow) {
+        quickReturns_ = 0;
+        return FightStep::none;
+    }
+    if (++quickReturns_ <= fightRewrites) return FightStep::rewrite;
+    foughtOriginal_ = seen;
+    writtenOriginal_.reset();
+    quickReturns_ = 0;
+    qInfo("orvane: another program keeps putting back a link as it was before cleaning; it is left alone until "
+          "something else is copied");
+    return FightStep::leaveAlone;
+}
+
+void ClipboardMonitor::noteWrittenCleaning(const std::string& original) {
+    writtenOriginal_ = digest(original);
+    writtenAt_ = scheduler_.elapsed();
 }
 
 }  // namespace orvane

@@ -30,6 +30,15 @@ public:
     // From a cleaning to its notice: time enough for a program that asks for
     // the new clipboard at once to be answered first.
     static constexpr Seconds noticeDelay{0.01};
+    // A program that puts the original back this soon after the cleaned text
+    // was written (at machine speed, as soon as it loses the clipboard) is
+    // fighting over it: no person copies the same link again within that
+    // time. Its first returns are cleaned again without being recorded; after
+    // `fightRewrites` of them in a row the text is left alone until something
+    // else is copied. Where the clipboard is only polled, returns are seen a
+    // poll later and are taken for new copies.
+    static constexpr Seconds fightWindow{0.5};
+    static constexpr int fightRewrites = 2;
 
     // Remembers the clipboard's current counter: what is on it now is never cleaned.
     ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
@@ -50,6 +59,12 @@ private:
     void inspectClipboard(AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
     bool writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
+    enum class FightStep { none, rewrite, leaveAlone };
+    // What to do with a copy of `original`, after the cleanings written just before.
+    FightStep fightStep(const std::string& original);
+    // The cleaned form of `original` is on the clipboard now.
+    void noteWrittenCleaning(const std::string& original);
+
     // The cleaner for the model's ignore list; built again only when the list changed.
     const LinkCleaner& cleanerFor(const AppState& appState);
 
@@ -66,6 +81,13 @@ private:
     std::uint64_t nextNotice_ = 0;
     // The counter as last seen, or as produced by the monitor's own write.
     std::int64_t lastChangeCount_;
+    // The original of the newest cleaning written and when, and how often in
+    // a row it came back within fightWindow.
+    std::optional<std::size_t> writtenOriginal_;
+    Seconds writtenAt_{0};
+    int quickReturns_ = 0;
+    // The original left alone after a fight, until another text is copied.
+    std::optional<std::size_t> foughtOriginal_;
     std::optional<LinkCleaner> cleaner_;
     QString cleanerIgnoredDomainsText_;  // the ignore list cleaner_ was built with
 };

@@ -261,6 +261,9 @@ TEST_P(ClipboardMonitorTest, EveryCopyCountsButNeverTheOwnWrite) {
     startMonitor();
     copy(trackedLink);
     tick(3);
+    // The person copies the same link again a moment later (sooner, it would
+    // be taken for a program putting it back).
+    scheduler.advance(ClipboardMonitor::fightWindow);
     copy(trackedLink);
     tick(3);
     EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
@@ -268,6 +271,61 @@ TEST_P(ClipboardMonitorTest, EveryCopyCountsButNeverTheOwnWrite) {
     // One read per copy: the cleaned texts written back are not looked at.
     EXPECT_EQ(clipboard.reads, 2);
     EXPECT_EQ(clipboard.lastOwnChangeCount(), clipboard.changeCount());
+}
+
+// Another program that puts the original back each time it loses the
+// clipboard: a couple of rewrites, one cleaning recorded, then the text is
+// left alone until something else is copied; a person's copy of the same
+// link a moment later still counts.
+class ClipboardFight : public ::testing::Test, public MonitorRig<CountingClipboard> {
+protected:
+    void copy(const QString& contents) { clipboard.copyFromOtherProgram(contents); }
+};
+
+TEST_F(ClipboardFight, ProgramThatPutsTheOriginalBackIsLeftAloneAfterAFewRewrites) {
+    startMonitor();
+    copy(trackedLink);
+    turn();
+    int writes = 1;
+    for (int i = 0; i < 50; ++i) {
+        // Back at once, each time the cleaned text arrives.
+        if (clipboard.peek() == trackedLinkCleaned) {
+            if (i > 0) ++writes;
+            copy(trackedLink);
+        }
+        turn();
+    }
+    EXPECT_EQ(clipboard.peek(), trackedLink) << "left alone in the end";
+    EXPECT_EQ(writes, 1 + ClipboardMonitor::fightRewrites);
+    scheduler.advance(ClipboardMonitor::noticeDelay);
+    expectCleanings(1, 1);
+
+    // Put back again later: still left alone, since nothing else was copied.
+    tick(20);
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(1, 1);
+
+    // Something else, then the same link: a new copy like any other.
+    copy(text("lunch at noon?"));
+    tick();
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(2, 2);
+}
+
+// The same link copied again by a person, just past the window: two cleanings.
+TEST_P(ClipboardMonitorTest, SameLinkCopiedAgainAMomentLaterCountsTwice) {
+    startMonitor();
+    copy(trackedLink);
+    tick();
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    copy(trackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(2, 2);
 }
 
 // Ten copies before the monitor gets to look: one read, of the newest, and one cleaning.
@@ -344,12 +402,15 @@ TEST_P(ClipboardMonitorTest, IgnoreListEditAppliesToTheNextCopy) {
     tick();
     expectCleanings(1, 1);
 
+    // Each copy a moment after the one before, as a person makes them.
+    scheduler.advance(ClipboardMonitor::fightWindow);
     appState->setIgnoredDomainsText(text("example.com"));
     copy(trackedLink);
     tick();
     EXPECT_EQ(clipboard.peek(), trackedLink);
     expectCleanings(1, 1);
 
+    scheduler.advance(ClipboardMonitor::fightWindow);
     appState->setIgnoredDomainsText(QString());
     copy(trackedLink);
     tick();

@@ -39,6 +39,10 @@ const QString screenshotDir = QStringLiteral(ORVANE_SCREENSHOT_DIR);
 const QString trackedLink = QStringLiteral("https://shop.example.org/item?id=5&utm_source=news&fbclid=IwAR0x");
 const QString cleanedLink = QStringLiteral("https://shop.example.org/item?id=5");
 constexpr int patienceMs = 8000;
+// A person's next copy of the same link: longer than the application's 0.5 s
+// in which the same link put back is taken for a program fighting over the
+// clipboard.
+constexpr int momentLaterMs = 600;
 
 // A started program and everything it has printed so far.
 struct Program {

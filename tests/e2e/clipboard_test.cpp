@@ -160,4 +160,33 @@ TEST_F(Desktop, CleanedTextStaysPasteableAfterAManagerThatKeptNothing) {
     EXPECT_EQ(clipboardText(), cleanedLink);
 }
 
+// A program that takes the clipboard back each time it loses it: after a
+// few rewrites the application leaves the link alone (no loop, one
+// cleaning); once that program is gone, a copy of the link is a new copy.
+TEST_F(Desktop, ProgramFightingOverTheClipboardIsLeftAloneAfterAFewRewrites) {
+    startApp();
+    Program& fighter = start(helperPath, {QStringLiteral("fighter"), trackedLink});
+    ASSERT_TRUE(fighter.waitFor("ready")) << fighter.output.toStdString();
+    // The fight ends: the other program has nothing to take back for a second.
+    QByteArray seen;
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    EXPECT_TRUE(eventually([&] {
+        fighter.collect();
+        if (fighter.output != seen) seen = fighter.output, sinceChange.restart();
+        return sinceChange.elapsed() >= 1000;
+    }, 3 * patienceMs)) << "the fight goes on: " << fighter.output.toStdString() << app->output.toStdString();
+    EXPECT_EQ(clipboardText(), trackedLink);
+    // One cleaning; a machine so busy that a return is seen late takes it
+    // for a new copy, and may record one or two more before the fight ends.
+    const qint64 cleanings = preferencesAfter(1).integer(QStringLiteral("totalCleaned")).value_or(0);
+    EXPECT_GE(cleanings, 1);
+    EXPECT_LE(cleanings, 3);
+
+    fighter.stop();
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink)) << app->output.toStdString();
+    EXPECT_EQ(preferencesAfter(cleanings + 1).integer(QStringLiteral("totalCleaned")), cleanings + 1);
+}
+
 }  // namespace

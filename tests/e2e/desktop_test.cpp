@@ -34,7 +34,9 @@ TEST_P(CleanedNotice, TrackedLinkComesBackCleanedAndIsRecorded) {
     EXPECT_EQ(entry.value("cleanedText").toString(), QStringLiteral("Look: ") + cleanedLink);
     EXPECT_EQ(entry.value("removedParameterNames").toArray(), (QJsonArray{"utm_source", "fbclid"}));
 
-    // The same link copied again is a new copy, and cleaned again.
+    // The same link copied again a moment later is a new copy, and cleaned
+    // again (sooner, it is taken for a program putting it back).
+    QThread::msleep(momentLaterMs);
     copy(QStringLiteral("Look: ") + trackedLink);
     ASSERT_TRUE(waitForClipboard(QStringLiteral("Look: ") + cleanedLink));
     EXPECT_TRUE(eventually([&] { return preferences().integer("totalCleaned") == 2; }));
@@ -43,6 +45,7 @@ TEST_P(CleanedNotice, TrackedLinkComesBackCleanedAndIsRecorded) {
     // a few more copies until one is caught on screen.
     bool caught = false;
     for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+        QThread::msleep(momentLaterMs);
         copy(QStringLiteral("Look: ") + trackedLink);
         ASSERT_TRUE(waitForClipboard(QStringLiteral("Look: ") + cleanedLink));
         notice = waitForWindow(342, 86);

@@ -322,6 +322,43 @@ int manager(bool forgetful) {
     return QGuiApplication::exec();
 }
 
+// Takes the clipboard with `text` and takes it back each time it loses it, as
+// a clipboard keeper that insists would: says "ready", then "reclaimed N".
+// It asks the server who owns the clipboard every 2 ms, which sees every loss
+// however the owner's news of it arrives.
+int fighter(const QString& text) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return 1;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t selection = internAtom(connection, "CLIPBOARD");
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto ownedHere = [&] {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(reply);
+        return owner != XCB_WINDOW_NONE && (owner & ~setup->resource_id_mask) == setup->resource_id_base;
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto take = [&] {
+        auto* contents = new QMimeData;
+        contents->setText(text);
+        clipboard->setMimeData(contents, QClipboard::Clipboard);
+    };
+    int reclaimed = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ownedHere()) return;
+        take();
+        say("reclaimed " + QByteArray::number(++reclaimed));
+    });
+    take();
+    watch.start(2);
+    say("ready");
+    QTimer::singleShot(120'000, &QCoreApplication::quit);
+    return QGuiApplication::exec();
+}
+
 int latency(int count, int spacingMs) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Wakes the waiting loops below every 2 ms.
@@ -383,8 +420,9 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("screens")) return screens();
     if (command == QLatin1String("manager") && arguments.size() == 1) return manager(false);
     if (command == QLatin1String("manager") && arguments.value(1) == QLatin1String("forgetful")) return manager(true);
+    if (command == QLatin1String("fighter") && arguments.size() == 2) return fighter(arguments[1]);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | latency COUNT [SPACING_MS]\n");
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | fighter TEXT | latency COUNT [SPACING_MS]\n");
     return 2;
 }

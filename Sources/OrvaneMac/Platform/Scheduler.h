@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimeZone>
 #include <chrono>
@@ -47,6 +48,9 @@ public:
     [[nodiscard]] virtual TimerHandle scheduleOnce(Seconds delay, std::function<void()> action) = 0;
     // Runs `action` every `interval`, on the main thread, until cancelled.
     [[nodiscard]] virtual TimerHandle scheduleRepeating(Seconds interval, std::function<void()> action) = 0;
+    // Time since the scheduler was made, on a clock that only moves forward
+    // (changes of the wall clock do not move it).
+    virtual Seconds elapsed() const = 0;
 };
 
 // Qt's timers and the system clock. The timers belong to the scheduler: they
@@ -55,10 +59,16 @@ class QtScheduler : public Scheduler {
 public:
     TimerHandle scheduleOnce(Seconds delay, std::function<void()> action) override;
     TimerHandle scheduleRepeating(Seconds interval, std::function<void()> action) override;
+    Seconds elapsed() const override { return Seconds(double(sinceMade_.nsecsElapsed()) / 1e9); }
 
 private:
     TimerHandle start(Seconds interval, bool repeating, std::function<void()> action);
     QObject timers_;
+    QElapsedTimer sinceMade_ = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 };
 
 class SystemClock : public Clock {
@@ -77,6 +87,7 @@ public:
 
     TimerHandle scheduleOnce(Seconds delay, std::function<void()> action) override;
     TimerHandle scheduleRepeating(Seconds interval, std::function<void()> action) override;
+    Seconds elapsed() const override { return Seconds(double(elapsed_) / 1e9); }
     // The clock, expressed in the scheduler's time zone.
     QDateTime now() const override;
     QTimeZone timeZone() const override { return zone_; }
