@@ -1,12 +1,7 @@
 #include "OrvaneMacApp.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
-#include <QLockFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -30,28 +25,6 @@
 namespace orvane {
 
 namespace {
-
-constexpr int connectTimeoutMs = 1000;
-constexpr int lockTimeoutMs = 3000;
-constexpr qint64 longestMessage = 64;
-
-// Whether the process at the other end of a local socket runs as this user.
-bool peerIsSameUser(qintptr descriptor) {
-#if defined(Q_OS_LINUX)
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-    return credentials.uid == getuid();
-#elif defined(Q_OS_MACOS) || defined(Q_OS_FREEBSD)
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (getpeereid(int(descriptor), &uid, &gid) != 0) return false;
-    return uid == getuid();
-#else
-    Q_UNUSED(descriptor);
-    return true;
-#endif
-}
 
 // SIGTERM and SIGINT become ordinary quit requests on the main thread.
 int signalPipe[2] = {-1, -1};
@@ -125,69 +98,6 @@ private:
 };
 
 }  // namespace
-
-// MARK: Single instance
-
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-}
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultSocketPath() {
-    // Per user: the runtime folder belongs to the user alone (mode 0700).
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("orvane.socket"));
-}
-
-bool SingleInstance::claimOrHandOver() {
-    // Two launches at the same moment take turns: the later one then finds
-    // the earlier one listening.
-    QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(lockTimeoutMs);
-    if (tellRunningInstance()) return false;
-
-    // Nobody answered: a socket file left behind by a crash is stale.
-    QLocalServer::removeServer(socketPath_);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_.listen(socketPath_)) {
-        QFile::setPermissions(socketPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    } else {
-        qWarning("orvane: cannot listen on %s (%s); a second launch will start another instance",
-                 qPrintable(socketPath_), qPrintable(server_.errorString()));
-    }
-    if (locked) lock.unlock();
-    return true;
-}
-
-bool SingleInstance::tellRunningInstance() {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(connectTimeoutMs)) return false;
-    socket.write(reopenMessage + '\n');
-    socket.waitForBytesWritten(connectTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(connectTimeoutMs);
-    return true;
-}
-
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine(longestMessage + 1).trimmed() == reopenMessage) emit reopenRequested();
-            }
-            // Anything longer than a message is not from this program.
-            if (socket->bytesAvailable() > longestMessage) socket->abort();
-        });
-    }
-}
 
 // MARK: Delegate
 

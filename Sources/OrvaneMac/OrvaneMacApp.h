@@ -2,12 +2,12 @@
 // the tray item, a second launch handed to the running instance, and quit.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 #include "Platform/Scheduler.h"
+#include "Platform/SingleInstance.h"
 #include "StatusBarController.h"
 
 namespace orvane {
@@ -16,35 +16,6 @@ class AppServices;
 class AppWindowController;
 class QtPopoverPanelFactory;
 class QtStatusItem;
-
-// At most one running instance per user: the first one listens on a local
-// socket in the user's runtime folder (mode 0600); a later launch hands it
-// "reopen" and ends.
-class SingleInstance : public QObject {
-    Q_OBJECT
-public:
-    static inline const QByteArray reopenMessage = QByteArrayLiteral("reopen");
-
-    // `socketPath` defaults to "orvane.socket" in the runtime folder.
-    explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
-    ~SingleInstance() override;
-
-    static QString defaultSocketPath();
-
-    // True when this process is the running instance from now on; false when
-    // another one answered and has been told to reopen.
-    bool claimOrHandOver();
-
-signals:
-    void reopenRequested();
-
-private:
-    bool tellRunningInstance();
-    void accept();
-
-    QString socketPath_;
-    QLocalServer server_;
-};
 
 // Reacts to launch, reopen and quit requests; owns the services and the
 // status bar controller with its tray item.
