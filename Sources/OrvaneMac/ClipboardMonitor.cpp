@@ -69,21 +69,26 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     }
     // Secrets are not even read.
     if (clipboard_.isConcealed()) return;
-    const std::optional<QString> text = clipboard_.plainText();
+    std::optional<QString> text = clipboard_.plainText();
     if (!text || text->isEmpty()) return;
     // Bytes that are not UTF-8 arrive as U+FFFD; written back, the cleaned
     // text would carry that mark in place of each of them, links or not.
     if (text->contains(QChar::ReplacementCharacter)) return;
 
-    const LinkCleaningResult result = cleanerFor(appState).clean(toEngineText(*text));
-    if (!result.didChange()) return;
+    // Converted once; the clipboard's copy goes before the cleaning makes another.
+    std::string engineText = toEngineText(*text);
+    text.reset();
+    // One value from here on, shared by the model, its history and the notices.
+    const auto result =
+        std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
+    if (!result->didChange()) return;
 
     if (appState.askBeforeCleaningEnabled()) {
         const QPointer<ClipboardMonitor> monitor(this);
         const QPointer<AppState> model(&appState);
-        presenter_.showTrackerWarning(result, [monitor, model, result] {
+        presenter_.showTrackerWarning(*result, [monitor, model, result] {
             // Pressed by the user: the notice replaces the warning at once.
-            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(result);
+            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(*result);
         });
         return;
     }
@@ -94,7 +99,7 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     const std::uint64_t key = nextNotice_++;
     pendingNotices_[key] = scheduler_.scheduleOnce(noticeDelay, [this, key, result] {
         pendingNotices_.erase(key);
-        presenter_.show(result);
+        presenter_.show(*result);
     });
 }
 
@@ -107,9 +112,10 @@ const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     return *cleaner_;
 }
 
-bool ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppState& appState) {
+bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result,
+                                          AppState& appState) {
     // Replaces everything, so only the plain text remains.
-    const bool took = clipboard_.writeOwnText(fromEngineText(result.cleanedText));
+    const bool took = clipboard_.writeOwnText(fromEngineText(result->cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "OrvaneCore/LinkCleaner.h"
@@ -49,7 +50,7 @@ private:
     // One look at the clipboard: nothing unless its counter moved.
     void inspectClipboard(AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
-    bool writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
+    bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
     // The cleaner for the model's ignore list; built again only when the list changed.
     const LinkCleaner& cleanerFor(const AppState& appState);
 

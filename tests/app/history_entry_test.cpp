@@ -21,8 +21,7 @@ QDateTime referencePlus(qint64 msecs) {
 CleanHistoryEntry sampleEntry() {
     CleanHistoryEntry entry;
     entry.id = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
-    entry.originalText = QStringLiteral("https://example.com/a?utm_source=x");
-    entry.cleanedText = QStringLiteral("https://example.com/a");
+    entry.setTexts("https://example.com/a?utm_source=x", "https://example.com/a");
     entry.removedCount = 1;
     entry.removedParameterNames = {QStringLiteral("utm_source")};
     entry.cleanedAt = referencePlus(10500);
@@ -54,8 +53,8 @@ TEST(HistoryEntryTest, FromResultKeepsNamesInOrderWithDuplicates) {
     const QDateTime at = referencePlus(123);
 
     const CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, at);
-    EXPECT_EQ(entry.originalText, QString::fromStdString(result.originalText));
-    EXPECT_EQ(entry.cleanedText, QString::fromStdString(result.cleanedText));
+    EXPECT_EQ(entry.originalText(), result.originalText);
+    EXPECT_EQ(entry.cleanedText(), result.cleanedText);
     EXPECT_EQ(entry.removedCount, 2);
     EXPECT_EQ(entry.removedParameterNames, (QStringList{"utm_source", "utm_source"}));
     EXPECT_EQ(entry.cleanedAt, at);
@@ -150,5 +149,5 @@ TEST(HistoryEntryTest, ExtraMembersAndAnyMemberOrderAreAccepted) {
     const auto entries = decodeHistory(json);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->first().cleanedAt, referencePlus(1000));
-    EXPECT_EQ(entries->first().originalText, QStringLiteral("a"));
+    EXPECT_EQ(entries->first().originalText(), "a");
 }
