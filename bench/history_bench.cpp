@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
 
     if (options.naive) {
         Figures naive;
-        const QString text = appState.historyEntries()[1].originalText;
+        const QString text = fromEngineText(appState.historyEntries()[1].originalText());
         for (int run = 0; run < std::min(options.runs, 3); ++run)
             if (!timeNaive(views, text, naive)) return 1;
         std::snprintf(what, sizeof what, "whole text in one text area, %lld chars", qlonglong(text.size()));

@@ -200,7 +200,7 @@ bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& 
     // The monitor looks at a copy on the loop's next turn; the cleaning is
     // handled once its entry is in the history.
     const QMetaObject::Connection recorded = QObject::connect(&state, &AppState::historyEntriesChanged, [&] {
-        if (handled >= 0 || state.historyEntries().isEmpty() || state.historyEntries().first().originalText != text)
+        if (handled >= 0 || state.historyEntries().isEmpty() || fromEngineText(state.historyEntries().first().originalText()) != text)
             return;
         handled = timer.nsecsElapsed();
         QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
@@ -214,7 +214,7 @@ bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& 
     runUntil([&] { return free >= 0 && !store.hasPendingWrites(); });
     QObject::disconnect(recorded);
     const qint64 through = timer.nsecsElapsed();
-    if (state.historyEntries().first().originalText != text) return false;
+    if (fromEngineText(state.historyEntries().first().originalText()) != text) return false;
     figures.handlerMs.push_back(milliseconds(handled - start));
     figures.copyToCleanMs.push_back(milliseconds(free - start));
     figures.throughMs.push_back(milliseconds(through - start));

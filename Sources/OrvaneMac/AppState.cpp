@@ -99,8 +99,7 @@ std::optional<CleanHistoryEntry> entryFromJson(const QJsonValue& value) {
     entry.id = QUuid::fromString(idText);
     if (idText.size() != 36 || entry.id.toString(QUuid::WithoutBraces) != idText.toLower()) return std::nullopt;
 
-    entry.originalText = originalText.toString();
-    entry.cleanedText = cleanedText.toString();
+    entry.setTexts(originalText.toString().toStdString(), cleanedText.toString().toStdString());
     entry.removedCount = *removedCount;
     for (const QJsonValue& name : names.toArray()) {
         if (!name.isString()) return std::nullopt;
@@ -189,25 +188,119 @@ QString displayName(OrvaneTheme theme, const LocalizedStrings& strings) {
     return {};
 }
 
-CleanHistoryEntry CleanHistoryEntry::fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt) {
+void CleanHistoryEntry::setTexts(std::string originalText, std::string cleanedText) {
+    texts_ = std::make_shared<const LinkCleaningResult>(
+        LinkCleaningResult{std::move(originalText), std::move(cleanedText), {}});
+}
+
+CleanHistoryEntry CleanHistoryEntry::fromResult(std::shared_ptr<const LinkCleaningResult> result,
+                                                const QDateTime& cleanedAt) {
     CleanHistoryEntry entry;
     entry.id = QUuid::createUuid();
-    entry.originalText = fromEngineText(result.originalText);
-    entry.cleanedText = fromEngineText(result.cleanedText);
-    entry.removedCount = static_cast<qint64>(result.removedItems.size());
-    for (const RemovedQueryItem& item : result.removedItems) entry.removedParameterNames.append(fromEngineText(item.name));
+    entry.removedCount = static_cast<qint64>(result->removedItems.size());
+    for (const RemovedQueryItem& item : result->removedItems) entry.removedParameterNames.append(fromEngineText(item.name));
     entry.cleanedAt = cleanedAt;
+    entry.texts_ = std::move(result);
     return entry;
+}
+
+CleanHistoryEntry CleanHistoryEntry::fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt) {
+    return fromResult(std::make_shared<const LinkCleaningResult>(result), cleanedAt);
+}
+
+namespace {
+
+// Lower-case, as compact JSON writes the hexadecimal digits of its escapes.
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0 (overlong
+// forms, surrogates and code points past U+10FFFF are not well-formed).
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t left = text.size() - at;
+    const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(at + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(at + 1) || !continuation(at + 2)) return 0;
+        if (lead == 0xE0 && byte(at + 1) < 0xA0) return 0;
+        if (lead == 0xED && byte(at + 1) >= 0xA0) return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(at + 1) || !continuation(at + 2) || !continuation(at + 3)) return 0;
+        if (lead == 0xF0 && byte(at + 1) < 0x90) return 0;
+        if (lead == 0xF4 && byte(at + 1) >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Appends the body and tells whether the text was well-formed UTF-8; what
+// was appended of an ill-formed one is to be thrown away.
+bool appendWellFormedBody(QByteArray& out, std::string_view text) {
+    // Escapes make it longer; most texts have few of them.
+    out.reserve(out.size() + static_cast<qsizetype>(text.size() + text.size() / 16 + 16));
+    std::size_t plainFrom = 0;
+    const auto flush = [&](std::size_t to) {
+        out.append(text.data() + plainFrom, static_cast<qsizetype>(to - plainFrom));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = sequenceLength(text, i);
+            if (length == 0) return false;
+            i += length;
+            continue;
+        }
+        const char* escape = nullptr;
+        switch (c) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '/': escape = "\\/"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        default: break;
+        }
+        if (!escape && c >= 0x20) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        if (escape) {
+            out.append(escape);
+        } else {
+            const char unicode[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            out.append(unicode, sizeof unicode);
+        }
+        plainFrom = ++i;
+    }
+    flush(text.size());
+    return true;
+}
+
+}  // namespace
+
+void appendJsonStringBody(QByteArray& out, std::string_view text) {
+    const qsizetype start = out.size();
+    if (appendWellFormedBody(out, text)) return;
+    // Ill-formed bytes are written as the replacement character, as the text
+    // reads once converted.
+    out.truncate(start);
+    const QByteArray wellFormed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    appendWellFormedBody(out, std::string_view(wellFormed.constData(), static_cast<std::size_t>(wellFormed.size())));
 }
 
 namespace {
 
 // What the stored form of an entry is made of, taken on the main thread, so
-// that the entry can be encoded on any thread.
+// that the entry can be encoded on any thread. The texts are shared, not copied.
 struct StoredEntry {
     QString id;
-    QString originalText;
-    QString cleanedText;
+    CleanHistoryEntry texts;
     qint64 removedCount = 0;
     QStringList removedParameterNames;
     double cleanedAt = 0;  // seconds since the reference date
@@ -215,24 +308,47 @@ struct StoredEntry {
 
 StoredEntry storedEntry(const CleanHistoryEntry& entry) {
     return {entry.id.toString(QUuid::WithoutBraces).toUpper(),
-            entry.originalText,
-            entry.cleanedText,
+            entry,
             entry.removedCount,
             entry.removedParameterNames,
             static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0};
 }
 
+// The small members go through Qt's JSON writer (it sorts the keys, so the
+// texts' empty places come first, before any string a user chose); the
+// texts are written into those places in one pass each.
 QByteArray encodeStoredEntry(const StoredEntry& entry) {
     QJsonObject object;
     object.insert(QStringLiteral("id"), entry.id);
-    object.insert(QStringLiteral("originalText"), entry.originalText);
-    object.insert(QStringLiteral("cleanedText"), entry.cleanedText);
+    object.insert(QStringLiteral("originalText"), QString());
+    object.insert(QStringLiteral("cleanedText"), QString());
     object.insert(QStringLiteral("removedCount"), entry.removedCount);
     object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
     object.insert(QStringLiteral("cleanedAt"), entry.cleanedAt);
-    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    // Outside strings compact JSON has no "/", so every one of them is inside a string.
-    json.replace("/", "\\/");
+    const QByteArray skeleton = QJsonDocument(object).toJson(QJsonDocument::Compact);
+
+    static const QByteArray cleanedPlace = QByteArrayLiteral("\"cleanedText\":\"");
+    static const QByteArray originalPlace = QByteArrayLiteral("\"originalText\":\"");
+    const qsizetype cleanedAt = skeleton.indexOf(cleanedPlace) + cleanedPlace.size();
+    const qsizetype originalAt = skeleton.indexOf(originalPlace, cleanedAt) + originalPlace.size();
+    const std::string_view original = entry.texts.originalText();
+    const std::string_view cleaned = entry.texts.cleanedText();
+
+    QByteArray json;
+    json.reserve(skeleton.size() + static_cast<qsizetype>(original.size() + cleaned.size()) + 64);
+    // Outside strings compact JSON has no "/", so each one in the small parts
+    // is inside a string and escaped on the way.
+    const auto appendSkeleton = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (skeleton[i] == '/') json.append('\\');
+            json.append(skeleton[i]);
+        }
+    };
+    appendSkeleton(0, cleanedAt);
+    appendJsonStringBody(json, cleaned);
+    appendSkeleton(cleanedAt, originalAt);
+    appendJsonStringBody(json, original);
+    appendSkeleton(originalAt, skeleton.size());
     return json;
 }
 
@@ -247,7 +363,9 @@ const std::shared_ptr<const DataPiece>& separatorPiece(char separator) {
 
 // An entry's stored form, made when the store first needs it (on its writer thread).
 std::shared_ptr<const DataPiece> entryPiece(const CleanHistoryEntry& entry) {
-    return std::make_shared<const DataPiece>([stored = storedEntry(entry)] { return encodeStoredEntry(stored); });
+    const auto expectedSize = static_cast<qsizetype>(entry.originalText().size() + entry.cleanedText().size()) + 256;
+    return std::make_shared<const DataPiece>([stored = storedEntry(entry)] { return encodeStoredEntry(stored); },
+                                             expectedSize);
 }
 
 }  // namespace
@@ -343,7 +461,7 @@ void AppState::readHistory() {
     const std::optional<DataPieces> stored = defaults_.dataPieces(historyEntriesKey);
     if (!stored) return;
     qsizetype size = 0;
-    for (const auto& piece : *stored) size += piece->bytes().size();
+    for (const auto& piece : *stored) size += piece->size();
     if (size < historyReadInBackgroundFrom) {
         applyStoredHistory(decodeStoredHistory(*stored));
         return;
@@ -420,13 +538,22 @@ void AppState::historyLoaded(const StoredHistory& history) {
 }
 
 void AppState::saveHistory() {
+    // The lighter form leaves out the huge entries that are not on the disk
+    // yet: the store may write it first, so that the newer small cleanings
+    // and the counters do not wait for them.
     DataPieces pieces{separatorPiece('[')};
+    DataPieces interim{separatorPiece('[')};
     for (qsizetype i = 0; i < historyPieces_.size(); ++i) {
+        const std::shared_ptr<const DataPiece>& piece = historyPieces_[i];
         if (i > 0) pieces.append(separatorPiece(','));
-        pieces.append(historyPieces_[i]);
+        pieces.append(piece);
+        if (piece->size() >= JsonFilePreferencesStore::hugePieceSize && !piece->isInFile()) continue;
+        if (interim.size() > 1) interim.append(separatorPiece(','));
+        interim.append(piece);
     }
     pieces.append(separatorPiece(']'));
-    defaults_.setDataPieces(historyEntriesKey, pieces);
+    interim.append(separatorPiece(']'));
+    defaults_.setDataPieces(historyEntriesKey, pieces, interim);
 }
 
 LocalizedStrings AppState::strings() const {
@@ -555,10 +682,22 @@ void AppState::setAppTheme(OrvaneTheme theme) {
     if (theme != old) track(TelemetryEventName::themeChanged);
 }
 
-void AppState::record(const LinkCleaningResult& result) {
+std::optional<QString> AppState::lastOriginalClipboardValue() const {
+    if (!lastResult_) return std::nullopt;
+    return fromEngineText(lastResult_->originalText);
+}
+
+std::optional<QString> AppState::lastCleanedClipboardValue() const {
+    if (!lastResult_) return std::nullopt;
+    return fromEngineText(lastResult_->cleanedText);
+}
+
+void AppState::record(const LinkCleaningResult& result) { record(std::make_shared<const LinkCleaningResult>(result)); }
+
+void AppState::record(std::shared_ptr<const LinkCleaningResult> result) {
     PreferencesStore::Batch batch(defaults_);  // counters and history reach the disk as one write
     const QDateTime now = clock_.now();
-    const auto removed = static_cast<qint64>(result.removedItems.size());
+    const auto removed = static_cast<qint64>(result->removedItems.size());
 
     lastResult_ = result;
     lastCleanedAt_ = now;
@@ -572,10 +711,7 @@ void AppState::record(const LinkCleaningResult& result) {
     defaults_.setString(todayKeyKey, dayKey(now, clock_.timeZone()));
     defaults_.setInteger(cleanedTodayKey, cleanedToday_);
 
-    CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, now);
-    // The entry's texts are the clipboard's, shared rather than converted again.
-    lastOriginalClipboardValue_ = entry.originalText;
-    lastCleanedClipboardValue_ = entry.cleanedText;
+    CleanHistoryEntry entry = CleanHistoryEntry::fromResult(std::move(result), now);
     historyPieces_.prepend(entryPiece(entry));
     historyEntries_.prepend(std::move(entry));
     if (historyEntries_.size() > historyLimit) {
@@ -602,12 +738,12 @@ void AppState::record(const LinkCleaningResult& result) {
 }
 
 void AppState::copyCleanedLink(const CleanHistoryEntry& entry) {
-    clipboard_.writeOwnText(entry.cleanedText);
+    clipboard_.writeOwnText(fromEngineText(entry.cleanedText()));
     clearLastError();
 }
 
 void AppState::restoreOriginalLink(const CleanHistoryEntry& entry) {
-    clipboard_.writeOwnText(entry.originalText);
+    clipboard_.writeOwnText(fromEngineText(entry.originalText()));
     clearLastError();
 }
 

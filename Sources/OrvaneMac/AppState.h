@@ -59,23 +59,39 @@ QString displayName(OrvaneTheme theme, const LocalizedStrings& strings);
 // One cleaning that reached the clipboard. Never changed after creation.
 struct CleanHistoryEntry {
     QUuid id;
-    QString originalText;   // the whole copied text
-    QString cleanedText;    // the whole text written back
     qint64 removedCount = 0;
     QStringList removedParameterNames;  // text order, duplicates kept
     QDateTime cleanedAt;
 
+    // The whole copied text and the whole text written back, in UTF-8. An
+    // entry made from a cleaning shares them with that cleaning's result, so
+    // a huge copy is held once however many places show it.
+    std::string_view originalText() const { return texts_ ? std::string_view(texts_->originalText) : std::string_view(); }
+    std::string_view cleanedText() const { return texts_ ? std::string_view(texts_->cleanedText) : std::string_view(); }
+    void setTexts(std::string originalText, std::string cleanedText);
+
     // A fresh random id; count and names from the removed items.
+    static CleanHistoryEntry fromResult(std::shared_ptr<const LinkCleaningResult> result, const QDateTime& cleanedAt);
     static CleanHistoryEntry fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt);
 
-    friend bool operator==(const CleanHistoryEntry&, const CleanHistoryEntry&) = default;
+    friend bool operator==(const CleanHistoryEntry& a, const CleanHistoryEntry& b) {
+        return a.id == b.id && a.originalText() == b.originalText() && a.cleanedText() == b.cleanedText() &&
+               a.removedCount == b.removedCount && a.removedParameterNames == b.removedParameterNames &&
+               a.cleanedAt == b.cleanedAt;
+    }
+
+private:
+    std::shared_ptr<const LinkCleaningResult> texts_;
 };
 
 // The stored history: a compact UTF-8 JSON array, newest first, every "/"
 // written as "\/", ids in upper case, dates as seconds since 2001-01-01 UTC.
 QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries);
-// One object of that array.
+// One object of that array, in one pass over the texts.
 QByteArray encodeHistoryEntry(const CleanHistoryEntry& entry);
+// Appends `text` (UTF-8) to `out` as the body of a JSON string, as the stored
+// history writes it: "/" as "\/", the escapes of compact JSON otherwise.
+void appendJsonStringBody(QByteArray& out, std::string_view text);
 // All or nothing: nothing when any part of the document does not decode.
 std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data);
 
@@ -95,7 +111,7 @@ class AppState : public QObject {
     Q_PROPERTY(qint64 totalCleaned READ totalCleaned NOTIFY totalCleanedChanged)
     Q_PROPERTY(qint64 totalTrackersRemoved READ totalTrackersRemoved NOTIFY totalTrackersRemovedChanged)
     Q_PROPERTY(qint64 cleanedToday READ cleanedToday NOTIFY cleanedTodayChanged)
-    Q_PROPERTY(std::optional<orvane::LinkCleaningResult> lastResult READ lastResult NOTIFY lastResultChanged)
+    Q_PROPERTY(std::shared_ptr<const orvane::LinkCleaningResult> lastResult READ lastResult NOTIFY lastResultChanged)
     Q_PROPERTY(std::optional<QDateTime> lastCleanedAt READ lastCleanedAt NOTIFY lastCleanedAtChanged)
     Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(QList<orvane::CleanHistoryEntry> historyEntries READ historyEntries NOTIFY historyEntriesChanged)
@@ -129,7 +145,8 @@ public:
     qint64 totalCleaned() const { return totalCleaned_; }
     qint64 totalTrackersRemoved() const { return totalTrackersRemoved_; }
     qint64 cleanedToday() const { return cleanedToday_; }
-    const std::optional<LinkCleaningResult>& lastResult() const { return lastResult_; }
+    // Shared with the newest history entry, the notice and the clipboard's write.
+    const std::shared_ptr<const LinkCleaningResult>& lastResult() const { return lastResult_; }
     std::optional<QDateTime> lastCleanedAt() const { return lastCleanedAt_; }
     std::optional<QString> lastError() const { return lastError_; }
     const QList<CleanHistoryEntry>& historyEntries() const { return historyEntries_; }
@@ -155,7 +172,9 @@ public:
     // Where the model takes the time from; the views that show times use it too.
     Clock& clock() const { return clock_; }
 
-    // Records one cleaning that has been written to the clipboard.
+    // Records one cleaning that has been written to the clipboard; the model
+    // keeps the result itself, not a copy.
+    void record(std::shared_ptr<const LinkCleaningResult> result);
     void record(const LinkCleaningResult& result);
     // Put one text of a history entry back on the clipboard (as the application's own write).
     void copyCleanedLink(const CleanHistoryEntry& entry);
@@ -171,9 +190,10 @@ public:
     // leaves this one.
     void setStoreWriteFailure(std::optional<QString> folder);
 
-    // The texts of the last recorded cleaning, for the clipboard monitor.
-    std::optional<QString> lastOriginalClipboardValue() const { return lastOriginalClipboardValue_; }
-    std::optional<QString> lastCleanedClipboardValue() const { return lastCleanedClipboardValue_; }
+    // The texts of the last recorded cleaning, for the clipboard monitor;
+    // converted when asked for, so that no second copy is kept.
+    std::optional<QString> lastOriginalClipboardValue() const;
+    std::optional<QString> lastCleanedClipboardValue() const;
 
 signals:
     void activeAppTabChanged();
@@ -236,7 +256,7 @@ private:
     qint64 totalCleaned_ = 0;
     qint64 totalTrackersRemoved_ = 0;
     qint64 cleanedToday_ = 0;
-    std::optional<LinkCleaningResult> lastResult_;
+    std::shared_ptr<const LinkCleaningResult> lastResult_;
     std::optional<QDateTime> lastCleanedAt_;
     std::optional<QString> lastError_;
     QList<CleanHistoryEntry> historyEntries_;
@@ -245,9 +265,6 @@ private:
     // Set while a large stored history is being read.
     std::unique_ptr<QFutureWatcher<StoredHistory>> historyReader_;
     std::optional<QString> storeFailureFolder_;
-
-    std::optional<QString> lastOriginalClipboardValue_;
-    std::optional<QString> lastCleanedClipboardValue_;
 };
 
 }  // namespace orvane

@@ -72,7 +72,7 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     }
     // Secrets are not even read.
     if (clipboard_.isConcealed()) return;
-    const std::optional<QString> text = clipboard_.plainText();
+    std::optional<QString> text = clipboard_.plainText();
     if (!text || text->isEmpty()) {
         foughtOriginal_.reset();  // something else: the fight is over
         return;
@@ -81,15 +81,19 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     // text would carry that mark in place of each of them, links or not.
     if (text->contains(QChar::ReplacementCharacter)) return;
 
-    const std::string original = toEngineText(*text);
+    // Converted once; the clipboard's copy goes before the cleaning makes another.
+    std::string engineText = toEngineText(*text);
+    text.reset();
     // Only cleanings written at once can start a fight; a warning writes nothing.
-    const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(original);
+    const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(engineText);
     if (step == FightStep::leaveAlone) return;
-    const LinkCleaningResult result = cleanerFor(appState).clean(original);
-    if (!result.didChange()) return;
+    // One value from here on, shared by the model, its history and the notices.
+    const auto result =
+        std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
+    if (!result->didChange()) return;
     if (step == FightStep::rewrite) {
         // The same copy once more, not a new one: nothing to record or show.
-        if (clipboard_.writeOwnText(fromEngineText(result.cleanedText))) noteWrittenCleaning(original);
+        if (clipboard_.writeOwnText(fromEngineText(result->cleanedText))) noteWrittenCleaning(result->originalText);
         lastChangeCount_ = clipboard_.changeCount();
         return;
     }
@@ -97,9 +101,9 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     if (appState.askBeforeCleaningEnabled()) {
         const QPointer<ClipboardMonitor> monitor(this);
         const QPointer<AppState> model(&appState);
-        presenter_.showTrackerWarning(result, [monitor, model, result] {
+        presenter_.showTrackerWarning(*result, [monitor, model, result] {
             // Pressed by the user: the notice replaces the warning at once.
-            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(result);
+            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(*result);
         });
         return;
     }
@@ -110,7 +114,7 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     const std::uint64_t key = nextNotice_++;
     pendingNotices_[key] = scheduler_.scheduleOnce(noticeDelay, [this, key, result] {
         pendingNotices_.erase(key);
-        presenter_.show(result);
+        presenter_.show(*result);
     });
 }
 
@@ -123,14 +127,15 @@ const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     return *cleaner_;
 }
 
-bool ClipboardMonitor::writeCleanedResult(const LinkCleaningResult& result, AppState& appState) {
+bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result,
+                                          AppState& appState) {
     // Replaces everything, so only the plain text remains.
-    const bool took = clipboard_.writeOwnText(fromEngineText(result.cleanedText));
+    const bool took = clipboard_.writeOwnText(fromEngineText(result->cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.
     if (!took) return false;
-    noteWrittenCleaning(result.originalText);
+    noteWrittenCleaning(result->originalText);
     appState.record(result);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "OrvaneCore/LinkCleaner.h"
@@ -58,7 +59,7 @@ private:
     // One look at the clipboard: nothing unless its counter moved.
     void inspectClipboard(AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
-    bool writeCleanedResult(const LinkCleaningResult& result, AppState& appState);
+    bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
     enum class FightStep { none, rewrite, leaveAlone };
     // What to do with a copy of `original`, after the cleanings written just before.
     FightStep fightStep(const std::string& original);

@@ -247,8 +247,8 @@ HistoryEntryDetail::HistoryEntryDetail(AppState& appState, CleanHistoryEntry ent
     : QObject(parent),
       appState_(appState),
       entry_(std::move(entry)),
-      originalBlocks_(entry_.originalText, this),
-      cleanedBlocks_(entry_.cleanedText, this) {
+      originalBlocks_(fromEngineText(entry_.originalText()), this),
+      cleanedBlocks_(fromEngineText(entry_.cleanedText()), this) {
     connect(&appState, &AppState::languageChanged, this, &HistoryEntryDetail::languageChanged);
 }
 
@@ -329,8 +329,9 @@ const HistoryListModel::Previews& HistoryListModel::previews(int row) const {
         const CleanHistoryEntry& entry = entries_[row];
         const QFont font = linkFont();
         const qreal width = previewWidth();
-        cached = Previews{twoEndedPreview(entry.originalText, font, width, previewLines),
-                          twoEndedPreview(entry.cleanedText, font, width, previewLines)};
+        // Only the ends of a long text are converted.
+        cached = Previews{twoEndedPreview(previewText(entry.originalText()), font, width, previewLines),
+                          twoEndedPreview(previewText(entry.cleanedText()), font, width, previewLines)};
     }
     return *cached;
 }

@@ -104,9 +104,11 @@ private:
 AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
     services_->toastPresenter.setAppIcon(AppAssets::image(AppAssets::appIconName));
     // However the event loop ends, the newest state is on the disk before the
-    // process goes on to end; the store's destructor waits once more for
-    // anything written during tear-down.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { services_->store.flush(); });
+    // process goes on to end, or, when a huge piece is still being written,
+    // what is small is, within the bound; the store's destructor waits once
+    // more for anything written during tear-down.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { services_->store.flushWithin(JsonFilePreferencesStore::closingBound); });
 }
 
 // The window goes first: its views are built over the services' view engine.

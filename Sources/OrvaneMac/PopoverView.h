@@ -240,7 +240,7 @@ public:
     int viewHeight() const { return compact() ? viewHeightCompact : viewHeightWithResult; }
 
     QString statusText() const;
-    bool compact() const { return !appState_.lastResult().has_value(); }
+    bool compact() const { return !appState_.lastResult(); }
     bool changed() const;
     int heroHeight() const { return compact() ? heroHeightCompact : heroHeightWithResult; }
     QString heroSymbolName() const;

@@ -455,7 +455,8 @@ TEST_F(AppStateTest, RecordCountsStoresKeepsHistoryAndTracks) {
     state->record(result);
 
     EXPECT_TRUE(consistent);
-    EXPECT_EQ(state->lastResult(), result);
+    ASSERT_TRUE(state->lastResult());
+    EXPECT_EQ(*state->lastResult(), result);
     EXPECT_EQ(state->lastCleanedAt(), scheduler.now());
     EXPECT_FALSE(state->lastError());
     EXPECT_EQ(state->totalCleaned(), 1);
@@ -487,8 +488,8 @@ TEST_F(AppStateTest, HistoryKeepsTheThirtyNewestNewestFirst) {
     for (int n = 1; n <= 31; ++n) state->record(numberedCleaning(n));
     EXPECT_EQ(state->totalCleaned(), 31);
     ASSERT_EQ(state->historyEntries().size(), 30);
-    EXPECT_EQ(state->historyEntries().first().cleanedText, QStringLiteral("https://example.com/item/31"));
-    EXPECT_EQ(state->historyEntries().last().cleanedText, QStringLiteral("https://example.com/item/2"));
+    EXPECT_EQ(fromEngineText(state->historyEntries().first().cleanedText()), QStringLiteral("https://example.com/item/31"));
+    EXPECT_EQ(fromEngineText(state->historyEntries().last().cleanedText()), QStringLiteral("https://example.com/item/2"));
     EXPECT_EQ(decodeHistory(*store.dataValue("historyEntries"))->size(), 30);
 }
 

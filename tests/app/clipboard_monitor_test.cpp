@@ -177,9 +177,9 @@ TEST_P(ClipboardMonitorTest, OneCopyEach) {
         rig.expectCleanings(cleanings, c.trackersRemoved);
         if (cleanings == 1) {
             const CleanHistoryEntry& entry = rig.appState->historyEntries().front();
-            EXPECT_EQ(entry.originalText, c.copied);
-            EXPECT_EQ(entry.cleanedText, c.clipboardAfter);
-            EXPECT_EQ(rig.presenter.notices.front(), rig.appState->lastResult());
+            EXPECT_EQ(fromEngineText(entry.originalText()), c.copied);
+            EXPECT_EQ(fromEngineText(entry.cleanedText()), c.clipboardAfter);
+            EXPECT_EQ(rig.presenter.notices.front(), *rig.appState->lastResult());
         }
     }
 }
@@ -336,7 +336,7 @@ TEST_P(ClipboardMonitorTest, BurstOfCopiesIsLookedAtOnceAtItsNewest) {
     EXPECT_EQ(clipboard.reads, 1);
     EXPECT_EQ(clipboard.peek(), text("https://example.com/item/9"));
     expectCleanings(1, 1);
-    EXPECT_EQ(appState->historyEntries().front().originalText, text("https://example.com/item/9?utm_source=burst"));
+    EXPECT_EQ(fromEngineText(appState->historyEntries().front().originalText()), text("https://example.com/item/9?utm_source=burst"));
 
     tick(5);
     EXPECT_EQ(clipboard.reads, 1);
@@ -359,7 +359,7 @@ TEST_P(ClipboardMonitorTest, WriteThatLosesToANewerCopyIsNotRecorded) {
     tick();
     EXPECT_EQ(clipboard.peek(), otherTrackedLinkCleaned);
     expectCleanings(1, 1);
-    EXPECT_EQ(appState->historyEntries().front().originalText, otherTrackedLink);
+    EXPECT_EQ(fromEngineText(appState->historyEntries().front().originalText()), otherTrackedLink);
     tick(5);
     expectCleanings(1, 1);
     EXPECT_EQ(clipboard.reads, 2);
@@ -464,7 +464,7 @@ TEST_P(ClipboardMonitorTest, AskModeButtonAfterANewerCopyWritesTheWarnedLink) {
     presenter.pressCleanButton();
     EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
     expectCleanings(1, 1);
-    EXPECT_EQ(appState->historyEntries().front().originalText, trackedLink);
+    EXPECT_EQ(fromEngineText(appState->historyEntries().front().originalText()), trackedLink);
 
     tick(5);
     EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);

@@ -21,8 +21,7 @@ QDateTime referencePlus(qint64 msecs) {
 CleanHistoryEntry sampleEntry() {
     CleanHistoryEntry entry;
     entry.id = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
-    entry.originalText = QStringLiteral("https://example.com/a?utm_source=x");
-    entry.cleanedText = QStringLiteral("https://example.com/a");
+    entry.setTexts("https://example.com/a?utm_source=x", "https://example.com/a");
     entry.removedCount = 1;
     entry.removedParameterNames = {QStringLiteral("utm_source")};
     entry.cleanedAt = referencePlus(10500);
@@ -54,8 +53,8 @@ TEST(HistoryEntryTest, FromResultKeepsNamesInOrderWithDuplicates) {
     const QDateTime at = referencePlus(123);
 
     const CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, at);
-    EXPECT_EQ(entry.originalText, QString::fromStdString(result.originalText));
-    EXPECT_EQ(entry.cleanedText, QString::fromStdString(result.cleanedText));
+    EXPECT_EQ(entry.originalText(), result.originalText);
+    EXPECT_EQ(entry.cleanedText(), result.cleanedText);
     EXPECT_EQ(entry.removedCount, 2);
     EXPECT_EQ(entry.removedParameterNames, (QStringList{"utm_source", "utm_source"}));
     EXPECT_EQ(entry.cleanedAt, at);
@@ -150,5 +149,44 @@ TEST(HistoryEntryTest, ExtraMembersAndAnyMemberOrderAreAccepted) {
     const auto entries = decodeHistory(json);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->first().cleanedAt, referencePlus(1000));
-    EXPECT_EQ(entries->first().originalText, QStringLiteral("a"));
+    EXPECT_EQ(entries->first().originalText(), "a");
+}
+
+// The stored form as Qt's JSON writer gives it, every "/" then escaped: what
+// the one-pass encoder must produce byte for byte.
+QByteArray referenceEncoding(const CleanHistoryEntry& entry) {
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces).toUpper());
+    object.insert(QStringLiteral("originalText"), fromEngineText(entry.originalText()));
+    object.insert(QStringLiteral("cleanedText"), fromEngineText(entry.cleanedText()));
+    object.insert(QStringLiteral("removedCount"), entry.removedCount);
+    object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
+    object.insert(QStringLiteral("cleanedAt"),
+                  static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - 978307200000LL) / 1000.0);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).replace("/", "\\/");
+}
+
+TEST(HistoryEntryTest, OnePassEncodingMatchesQtsWriterOnEveryKindOfText) {
+    std::string everyAscii;
+    for (int c = 0; c < 0x80; ++c) everyAscii.push_back(static_cast<char>(c));
+    // A copied document of several megabytes, with slashes, quotes, escapes
+    // and characters of every UTF-8 length.
+    std::string large;
+    while (large.size() < 6 * 1024 * 1024)
+        large += "path/to/file \"quoted\" back\\slash\ttab\nline äöü € 😀 \x01 https://x.example/a?b=c/d ";
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"", ""},
+        {everyAscii, "/" + everyAscii + "/"},
+        {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 \xE2\x80\xA8 \xEF\xBB\xBF", "//"},
+        // Ill-formed UTF-8: a lone continuation, a cut sequence, an overlong
+        // form, a surrogate, a code point past U+10FFFF.
+        {"a\x80" "b\xE2\x82 c\xC0\xAF d\xED\xA0\x80 e\xF4\x90\x80\x80", "x/y"},
+        {large, large.substr(0, large.size() / 2)},
+    };
+    for (const auto& [original, cleaned] : texts) {
+        CleanHistoryEntry entry = sampleEntry();
+        entry.setTexts(original, cleaned);
+        entry.removedParameterNames = {QStringLiteral("a/b"), QStringLiteral("\"cleanedText\":\"")};
+        EXPECT_EQ(encodeHistoryEntry(entry), referenceEncoding(entry)) << original.substr(0, 40);
+    }
 }

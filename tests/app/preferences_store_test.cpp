@@ -27,6 +27,7 @@
 #include <mutex>
 #include <random>
 #include <csignal>
+#include <thread>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -895,3 +896,73 @@ INSTANTIATE_TEST_SUITE_P(FreeSpace, PreferencesFullDiskTest, ::testing::Values(0
                          [](const auto& info) { return std::to_string(info.param) + "KiB"; });
 
 }  // namespace
+
+// ---- huge pieces -----------------------------------------------------------
+
+// A state with a huge piece that is slow to write: the small news (a counter,
+// the lighter form of the huge value) are on the disk before the huge piece's
+// first part is, and a store closed meanwhile leaves a whole state, old or new
+// for the huge value, never a torn one.
+TEST_F(PreferencesFileTest, SmallNewsGoAheadOfAHugePieceAndClosingLeavesAWholeState) {
+    const auto piece = [](char fill, qsizetype size) {
+        return std::make_shared<const DataPiece>(QByteArray(size, fill));
+    };
+    const DataPieces old{piece('[', 1), piece('o', 64 * 1024), piece(']', 1)};
+    {
+        JsonFilePreferencesStore store(path);
+        store.setInteger("count", 1);
+        store.setDataPieces("history", old);
+        ASSERT_TRUE(store.flush());
+    }
+
+    const QByteArray hugeBytes(JsonFilePreferencesStore::hugePieceSize * 5, 'h');
+    const DataPieces huge{piece('[', 1), std::make_shared<const DataPiece>(hugeBytes), piece(',', 1),
+                          piece('s', 20 * 1024), piece(']', 1)};
+    const DataPieces lighter{piece('[', 1), piece('s', 20 * 1024), piece(']', 1)};
+    QJsonObject documentDuringHugeWrite;
+    {
+        JsonFilePreferencesStore store(path);
+        store.setHugePieceWriteHook([&, first = true]() mutable {
+            if (first) {
+                first = false;
+                // Read as a file: a store opened now would clear the writer's temporary file.
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly)) documentDuringHugeWrite = QJsonDocument::fromJson(file.readAll()).object();
+            }
+            // Each part takes a while, as on a slow disk, so that closing
+            // usually comes while the piece is still being written.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        });
+        PreferencesStore::Batch batch(store);
+        store.setInteger("count", 2);
+        store.setDataPieces("history", huge, lighter);
+    }  // closing waits at most closingBound
+
+    EXPECT_EQ(documentDuringHugeWrite.value("count").toObject().value("int").toString(), "2");
+    qsizetype historySize = 0;
+    for (const QJsonValue part : documentDuringHugeWrite.value("history").toObject().value("bytes").toArray())
+        historySize += part.isObject() ? part.toObject().value("size").toInteger()
+                                       : QByteArray::fromBase64(part.toString().toLatin1()).size();
+    EXPECT_EQ(historySize, joinedBytes(lighter).size());
+    JsonFilePreferencesStore reopened(path);
+    EXPECT_EQ(reopened.integerValue("count"), 2);
+    const std::optional<QByteArray> history = reopened.dataValue("history");
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(*history == joinedBytes(lighter) || *history == joinedBytes(huge));
+    // Nothing of a write given up is left beside the files.
+    for (const QString& name : QDir(path + ".data").entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(name.contains(".tmp-")) << name.toStdString();
+}
+
+// Once on the disk, a huge piece's bytes are no longer held in memory; they
+// are read back from its file when asked for.
+TEST_F(PreferencesFileTest, AHugePieceIsReadBackFromItsFileOnceWritten) {
+    JsonFilePreferencesStore store(path);
+    const QByteArray bytes(JsonFilePreferencesStore::hugePieceSize, 'x');
+    const auto piece = std::make_shared<const DataPiece>([bytes] { return bytes; }, bytes.size());
+    store.setDataPieces("blob", {piece});
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(piece->isInFile());
+    EXPECT_EQ(piece->bytes(), bytes);
+    EXPECT_EQ(store.dataValue("blob"), bytes);
+}

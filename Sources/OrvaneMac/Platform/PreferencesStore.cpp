@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -30,35 +31,74 @@ namespace orvane {
 
 // ---- pieces ----------------------------------------------------------------
 
-DataPiece::DataPiece(QByteArray bytes) {
-    std::call_once(made_, [&] { bytes_ = std::move(bytes); });
-}
+DataPiece::DataPiece(QByteArray bytes) : bytes_(std::move(bytes)), made_(true), size_(bytes_.size()) {}
 
-DataPiece::DataPiece(std::function<QByteArray()> make) : make_(std::move(make)) {}
+DataPiece::DataPiece(std::function<QByteArray()> make, qsizetype expectedSize)
+    : make_(std::move(make)), size_(expectedSize) {}
 
 DataPiece::DataPiece(QByteArray bytes, QByteArray contentName) : DataPiece(std::move(bytes)) {
-    std::call_once(named_, [&] { contentName_ = std::move(contentName); });
+    contentName_ = std::move(contentName);
 }
 
-const QByteArray& DataPiece::bytes() const {
-    std::call_once(made_, [this] {
+QByteArray DataPiece::madeBytes(std::unique_lock<std::mutex>& lock) const {
+    (void)lock;
+    if (!made_) {
         bytes_ = make_();
         make_ = nullptr;  // what it held is no longer needed
-    });
+        made_ = true;
+        size_ = bytes_.size();
+    }
+    if (bytes_.isNull() && !file_.isEmpty()) {
+        // Let go once on the disk: read back for this caller only.
+        QFile file(file_);
+        if (file.open(QIODevice::ReadOnly)) return file.readAll();
+        qWarning("Preferences piece %s cannot be read back", qPrintable(file_));
+        return {};
+    }
     return bytes_;
 }
 
-const QByteArray& DataPiece::contentName() const {
-    std::call_once(named_, [this] {
-        contentName_ = QCryptographicHash::hash(bytes(), QCryptographicHash::Blake2b_256).toHex();
-    });
+QByteArray DataPiece::bytes() const {
+    std::unique_lock lock(mutex_);
+    return madeBytes(lock);
+}
+
+qsizetype DataPiece::size() const {
+    std::lock_guard lock(mutex_);
+    return size_;
+}
+
+QByteArray DataPiece::contentName() const {
+    std::unique_lock lock(mutex_);
+    if (contentName_.isNull())
+        contentName_ = QCryptographicHash::hash(madeBytes(lock), QCryptographicHash::Blake2b_256).toHex();
     return contentName_;
+}
+
+void DataPiece::keepOnlyIn(const QString& file) const {
+    std::lock_guard lock(mutex_);
+    if (!made_) return;
+    if (contentName_.isNull())
+        contentName_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Blake2b_256).toHex();
+    file_ = file;
+    bytes_ = QByteArray();
+}
+
+qsizetype DataPiece::exactSize() const {
+    std::unique_lock lock(mutex_);
+    if (!made_) madeBytes(lock);
+    return size_;
+}
+
+bool DataPiece::isInFile() const {
+    std::lock_guard lock(mutex_);
+    return !file_.isEmpty();
 }
 
 QByteArray joinedBytes(const DataPieces& pieces) {
     if (pieces.size() == 1) return pieces.first()->bytes();
     qsizetype size = 0;
-    for (const auto& piece : pieces) size += piece->bytes().size();
+    for (const auto& piece : pieces) size += piece->size();
     QByteArray bytes;
     bytes.reserve(size);
     for (const auto& piece : pieces) bytes.append(piece->bytes());
@@ -79,6 +119,10 @@ std::optional<QByteArray> PreferencesStore::dataValue(const QString& key) const 
 
 void PreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces) {
     setData(key, joinedBytes(pieces));
+}
+
+void PreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces, const DataPieces&) {
+    setDataPieces(key, pieces);
 }
 
 std::optional<DataPieces> PreferencesStore::dataPieces(const QString& key) const {
@@ -196,7 +240,7 @@ public:
         if (object.size() != 2 || !isPieceName(name) || !size) return nullptr;
         const QByteArray key = name.toLatin1();
         if (const auto it = read_.find(key); it != read_.end())
-            return it->second && it->second->bytes().size() == *size ? it->second : nullptr;
+            return it->second && it->second->size() == *size ? it->second : nullptr;
 
         std::shared_ptr<const DataPiece> piece;
         QFile file(folder_ + QLatin1Char('/') + name);
@@ -206,6 +250,8 @@ public:
                 file.close();
                 if (QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() == key) {
                     piece = std::make_shared<const DataPiece>(std::move(bytes), key);
+                    // Whole on the disk: whoever needs a huge piece's bytes reads them from there.
+                    if (piece->size() >= JsonFilePreferencesStore::hugePieceSize) piece->keepOnlyIn(file.fileName());
                 } else {
                     // Not what was written under this name; a later write must not take it for that.
                     qWarning("Preferences piece %s is damaged and was removed", qPrintable(file.fileName()));
@@ -214,7 +260,7 @@ public:
             }
         }
         read_[key] = piece;
-        return piece && piece->bytes().size() == *size ? piece : nullptr;
+        return piece && piece->size() == *size ? piece : nullptr;
     }
 
     // The pieces that were read and found whole.
@@ -307,11 +353,24 @@ QString errorText(const char* what, const QString& path) {
     return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+// What lets the writing of a huge piece be given up between two of its parts.
+struct Cancel {
+    const std::atomic<bool>* abandoned = nullptr;
+    const std::function<void()>* beforeEachPart = nullptr;
+};
+constexpr qsizetype kPartSize = 8 * 1024 * 1024;
+
+bool writeAll(int fd, const QByteArray& bytes, const Cancel& cancel = {}) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (cancel.beforeEachPart && *cancel.beforeEachPart) (*cancel.beforeEachPart)();
+        if (cancel.abandoned && cancel.abandoned->load()) {
+            errno = ECANCELED;
+            return false;
+        }
+        const qsizetype part = cancel.abandoned ? std::min(left, kPartSize) : left;
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(part));
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -342,14 +401,15 @@ bool makeDirectories(const QString& directory) {
 
 // Writes `bytes` to a new file named `temporaryPrefix` plus six random
 // characters, mode 0600, and syncs it; the file's name, or nothing.
-std::optional<QByteArray> writeTemporary(const QString& temporaryPrefix, const QByteArray& bytes, QString& error) {
+std::optional<QByteArray> writeTemporary(const QString& temporaryPrefix, const QByteArray& bytes, QString& error,
+                                         const Cancel& cancel = {}) {
     QByteArray name = QFile::encodeName(temporaryPrefix) + "XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created with mode 0600
     if (fd < 0) {
         error = errorText("cannot create", temporaryPrefix);
         return std::nullopt;
     }
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes, cancel) && ::fsync(fd) == 0;
     if (!written) error = errorText("cannot write", QFile::decodeName(name));
     if (::close(fd) != 0 && written) {
         error = errorText("cannot write", QFile::decodeName(name));
@@ -363,8 +423,8 @@ std::optional<QByteArray> writeTemporary(const QString& temporaryPrefix, const Q
 }
 
 // Puts `bytes` in place of `path` at once: either the old file or the new one is there.
-bool replaceFile(const QString& path, const QByteArray& bytes, QString& error) {
-    const auto temporary = writeTemporary(path + kTemporarySuffix, bytes, error);
+bool replaceFile(const QString& path, const QByteArray& bytes, QString& error, const Cancel& cancel = {}) {
+    const auto temporary = writeTemporary(path + kTemporarySuffix, bytes, error, cancel);
     if (!temporary) return false;
     if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
         error = errorText("cannot replace", path);
@@ -396,6 +456,7 @@ struct JsonFilePreferencesStore::Snapshot {
     };
 
     std::map<QString, StoredValue> values;
+    std::map<QString, DataPieces> interims;
     std::map<QString, QJsonValue> unreadable;
     std::optional<KeepAside> keepAside;
     std::uint64_t generation = 0;
@@ -407,7 +468,7 @@ public:
     // the document on the disk refers to; `pinned`: those the document as read
     // refers to, kept until that document is copied aside.
     Writer(QString path, bool fileIsProtected, std::set<QByteArray> verified, std::set<QByteArray> referenced,
-           std::set<QByteArray> pinned, QObject* mainThread)
+           std::set<QByteArray> pinned, const QJsonObject& onDisk, QObject* mainThread)
         : path_(std::move(path)),
           folder_(QFileInfo(path_).absolutePath()),
           pieces_(path_ + kPiecesSuffix),
@@ -415,7 +476,9 @@ public:
           verified_(std::move(verified)),
           referencedOnDisk_(std::move(referenced)),
           pinned_(std::move(pinned)),
-          mainThread_(mainThread) {}
+          mainThread_(mainThread) {
+        for (auto it = onDisk.begin(); it != onDisk.end(); ++it) onDisk_.emplace(it.key(), it.value());
+    }
 
     ~Writer() {
         {
@@ -429,6 +492,7 @@ public:
     void post(Snapshot snapshot) {
         {
             std::lock_guard lock(mutex_);
+            if (abandoned_) return;  // quitting: the disk keeps what it has
             // A copy still to be kept aside goes with the state that replaces this one.
             if (next_ && next_->keepAside && !snapshot.keepAside) snapshot.keepAside = std::move(next_->keepAside);
             snapshot.generation = ++posted_;
@@ -442,8 +506,24 @@ public:
         std::unique_lock lock(mutex_);
         paused_ = false;
         wake_.notify_one();
-        done_.wait(lock, [this] { return finished_ >= posted_; });
+        done_.wait(lock, [this] { return finished_ >= posted_ || abandoned_; });
         return lastSucceeded_;
+    }
+
+    // Waits at most `bound`; then gives up what is being written and stops.
+    bool flushWithin(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        paused_ = false;
+        wake_.notify_one();
+        if (abandoned_) return false;
+        if (done_.wait_for(lock, bound, [this] { return finished_ >= posted_; })) return lastSucceeded_;
+        qWarning("Preferences: a write of %s is given up at quitting; the files keep the state written before",
+                 qPrintable(path_));
+        abandoned_ = true;
+        stop_ = true;
+        next_.reset();
+        wake_.notify_one();
+        return false;
     }
 
     bool pending() const {
@@ -476,6 +556,8 @@ public:
 
     // Touched on the main thread only.
     std::function<void(bool)> failureHandler;
+    // Set before the first write.
+    std::function<void()> hugePieceWriteHook;
 
 private:
     void run() {
@@ -493,6 +575,7 @@ private:
             const bool succeeded = write(snapshot, written, error);
             const std::uint64_t generation = snapshot.generation;
             snapshot = {};  // let go of the values outside the lock
+            if (abandoned_) return;  // given up at quitting: nobody waits for a report
 
             if (succeeded == failing_) {
                 failing_ = !succeeded;
@@ -529,10 +612,41 @@ private:
         }
         if (keepAside_ && !writeKeptAside(error)) return false;
 
-        // The document; the large pieces it refers to are gathered on the way.
+        // While a huge piece is not on the disk, the value holding it is first
+        // written in its lighter form, or as it is on the disk, so that the
+        // rest of the state is there at once.
+        std::map<QString, StoredValue> light;
+        std::map<QString, QJsonValue> raw = snapshot.unreadable;
+        bool deferred = false;
+        for (const auto& [key, value] : snapshot.values) {
+            const auto* pieces = std::get_if<DataPieces>(&value);
+            if (!pieces || !holdsUnwrittenHugePiece(*pieces)) {
+                light.emplace(key, value);
+                continue;
+            }
+            deferred = true;
+            const auto interim = snapshot.interims.find(key);
+            if (interim != snapshot.interims.end() && !holdsUnwrittenHugePiece(interim->second))
+                light.emplace(key, interim->second);
+            else if (const auto onDisk = onDisk_.find(key); onDisk != onDisk_.end())
+                raw.emplace(key, onDisk->second);
+        }
+        if (deferred && !writeState(light, raw, written, error)) return false;
+        if (abandoned_) return false;
+        return writeState(snapshot.values, snapshot.unreadable, written, error);
+    }
+
+    static bool holdsUnwrittenHugePiece(const DataPieces& pieces) {
+        return std::any_of(pieces.begin(), pieces.end(),
+                           [](const auto& piece) { return piece->size() >= hugePieceSize && !piece->isInFile(); });
+    }
+
+    // One document with the pieces it needs; `raw` values go in as they are.
+    bool writeState(const std::map<QString, StoredValue>& values, const std::map<QString, QJsonValue>& raw,
+                    WriteCounts& written, QString& error) {
         std::map<QByteArray, std::shared_ptr<const DataPiece>> files;
         QJsonObject document;
-        for (const auto& [key, value] : snapshot.values) {
+        for (const auto& [key, value] : values) {
             document.insert(key, std::visit(
                                      [&files](const auto& v) -> QJsonObject {
                                          using T = std::decay_t<decltype(v)>;
@@ -542,7 +656,7 @@ private:
                                      value));
         }
         std::set<QByteArray> referenced;
-        for (const auto& [key, value] : snapshot.unreadable) {
+        for (const auto& [key, value] : raw) {
             document.insert(key, value);
             collectPieceNames(value, referenced);
         }
@@ -556,6 +670,8 @@ private:
             written.bytes += quint64(bytes.size());
             for (const auto& [name, piece] : files) referenced.insert(name);
             referencedOnDisk_ = std::move(referenced);
+            onDisk_.clear();
+            for (auto it = document.begin(); it != document.end(); ++it) onDisk_.emplace(it.key(), it.value());
             // The rename is done either way; only its durability is in question.
             if (!syncDirectory(folder_)) qWarning("Preferences folder %s cannot be synced", qPrintable(folder_));
         }
@@ -568,17 +684,18 @@ private:
         const auto inPlace = [](const QByteArray& bytes) { return QJsonValue(QString::fromLatin1(bytes.toBase64())); };
         // Without a large piece the value is one string, as a value set whole is.
         const bool anyLarge = std::any_of(pieces.begin(), pieces.end(),
-                                          [](const auto& piece) { return piece->bytes().size() >= pieceFileSize; });
+                                          [](const auto& piece) { return piece->exactSize() >= pieceFileSize; });
         if (!anyLarge) return tagged("bytes", inPlace(joinedBytes(pieces)));
         QJsonArray parts;
         for (const auto& piece : pieces) {
-            if (piece->bytes().size() < pieceFileSize) {
+            if (piece->exactSize() < pieceFileSize) {
                 parts.append(inPlace(piece->bytes()));
                 continue;
             }
-            files.emplace(piece->contentName(), piece);
-            parts.append(QJsonObject{{QStringLiteral("file"), QString::fromLatin1(piece->contentName())},
-                                     {QStringLiteral("size"), piece->bytes().size()}});
+            const QByteArray name = piece->contentName();
+            files.emplace(name, piece);
+            parts.append(QJsonObject{{QStringLiteral("file"), QString::fromLatin1(name)},
+                                     {QStringLiteral("size"), piece->exactSize()}});
         }
         return tagged("bytes", parts);
     }
@@ -591,17 +708,30 @@ private:
         bool wroteAny = false;
         for (const auto& [name, piece] : files) {
             const QString file = pieces_ + QLatin1Char('/') + QString::fromLatin1(name);
-            if (verified_.count(name) && QFileInfo(file).size() == piece->bytes().size()) continue;
+            const bool huge = piece->exactSize() >= hugePieceSize;
+            if (verified_.count(name) && QFileInfo(file).size() == piece->exactSize()) {
+                if (huge) piece->keepOnlyIn(file);
+                continue;
+            }
             if (!makeDirectories(pieces_)) {
                 error = errorText("cannot create the folder", pieces_);
                 return false;
             }
             verified_.erase(name);
-            if (!replaceFile(file, piece->bytes(), error)) return false;
+            const Cancel cancel{huge ? &abandoned_ : nullptr, huge ? &hugePieceWriteHook : nullptr};
+            const QByteArray bytes = piece->bytes();
+            if (bytes.size() != piece->exactSize()) {
+                error = QStringLiteral("the piece %1 is no longer there to be written again").arg(file);
+                return false;
+            }
+            if (!replaceFile(file, bytes, error, cancel)) return false;
             verified_.insert(name);
+            // On the disk now: the memory of a huge piece's bytes goes. (Small
+            // ones stay, so that a folder removed meanwhile is written again whole.)
+            if (huge) piece->keepOnlyIn(file);
             wroteAny = true;
             ++written.pieceFiles;
-            written.bytes += quint64(piece->bytes().size());
+            written.bytes += quint64(piece->exactSize());
         }
         if (wroteAny && !syncDirectory(pieces_)) {
             error = errorText("cannot sync the folder", pieces_);
@@ -675,6 +805,10 @@ private:
     std::set<QByteArray> pinned_;
     std::optional<Snapshot::KeepAside> keepAside_;
     bool failing_ = false;
+    // The values as the document on the disk holds them.
+    std::map<QString, QJsonValue> onDisk_;
+    // Set when quitting gave up the writes.
+    std::atomic<bool> abandoned_ = false;
 
     QObject* const mainThread_;
     mutable std::mutex mutex_;
@@ -703,7 +837,7 @@ JsonFilePreferencesStore::JsonFilePreferencesStore(QString path)
 }
 
 JsonFilePreferencesStore::~JsonFilePreferencesStore() {
-    writer_->flush();
+    writer_->flushWithin(closingBound);
     writer_.reset();  // before the context its reports go to
 }
 
@@ -714,8 +848,9 @@ void JsonFilePreferencesStore::load() {
     const QDir directory = info.absoluteDir();
     const QString piecesFolder = this->piecesFolder();
     std::set<QByteArray> verified, referenced, pinned;
+    QJsonObject onDisk;
     const auto startWriter = [&] {
-        writer_ = std::make_unique<Writer>(path_, fileIsProtected_, verified, referenced, pinned,
+        writer_ = std::make_unique<Writer>(path_, fileIsProtected_, verified, referenced, pinned, onDisk,
                                            mainThreadContext_.get());
     };
 
@@ -748,6 +883,7 @@ void JsonFilePreferencesStore::load() {
         }
         PieceReader reader(piecesFolder);
         const QJsonObject object = parsed.object();
+        onDisk = object;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (auto value = decodeEntry(it.value(), reader)) {
                 values_.emplace(it.key(), std::move(*value));
@@ -811,6 +947,7 @@ std::optional<DataPieces> JsonFilePreferencesStore::dataPieces(const QString& ke
 
 void JsonFilePreferencesStore::setObject(const QString& key, const PreferenceValue& value) {
     replacingKey(key);
+    interims_.erase(key);
     values_[key] = std::visit(
         [](const auto& v) -> StoredValue {
             using T = std::decay_t<decltype(v)>;
@@ -824,12 +961,22 @@ void JsonFilePreferencesStore::setObject(const QString& key, const PreferenceVal
 void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces) {
     replacingKey(key);
     values_[key] = pieces;
+    interims_.erase(key);
+    changed();
+}
+
+void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces,
+                                             const DataPieces& interim) {
+    replacingKey(key);
+    values_[key] = pieces;
+    interims_[key] = interim;
     changed();
 }
 
 void JsonFilePreferencesStore::removeObject(const QString& key) {
     const bool wasUnreadable = unreadable_.count(key) > 0;
     replacingKey(key);
+    interims_.erase(key);
     if (values_.erase(key) == 0 && !wasUnreadable) return;
     changed();
 }
@@ -855,7 +1002,7 @@ void JsonFilePreferencesStore::endBatch() {
 }
 
 void JsonFilePreferencesStore::post() {
-    Snapshot snapshot{values_, unreadable_, std::nullopt, 0};
+    Snapshot snapshot{values_, interims_, unreadable_, std::nullopt, 0};
     if (keepAsideRequested_ && !documentAsRead_.isNull()) {
         snapshot.keepAside = Snapshot::KeepAside{freeAsideName(path_), std::move(documentAsRead_)};
         documentAsRead_ = QByteArray();
@@ -864,6 +1011,10 @@ void JsonFilePreferencesStore::post() {
 }
 
 bool JsonFilePreferencesStore::flush() { return writer_->flush(); }
+bool JsonFilePreferencesStore::flushWithin(std::chrono::milliseconds bound) { return writer_->flushWithin(bound); }
+void JsonFilePreferencesStore::setHugePieceWriteHook(std::function<void()> hook) {
+    writer_->hugePieceWriteHook = std::move(hook);
+}
 bool JsonFilePreferencesStore::hasPendingWrites() const { return writer_->pending(); }
 bool JsonFilePreferencesStore::lastWriteSucceeded() const { return writer_->lastSucceeded(); }
 QString JsonFilePreferencesStore::keptAsidePath() const { return writer_->keptAsidePath(); }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,27 +27,43 @@ using PreferenceValue = std::variant<bool, std::int64_t, double, QString, QByteA
 // One piece of a byte value that is stored in pieces: its bytes, given at once
 // or made by a function when they are first needed. The function may run on a
 // store's writer thread, so it must use only what it holds by value. A piece
-// never changes; once made, its bytes are kept.
+// never changes. Once a store has a huge piece in a file of its own, the piece
+// lets go of its bytes and reads them back from that file when asked for.
 class DataPiece {
 public:
     explicit DataPiece(QByteArray bytes);
-    explicit DataPiece(std::function<QByteArray()> make);
+    // `expectedSize`: about how large the bytes will be, so that a store can
+    // tell a huge piece from a small one without making it.
+    explicit DataPiece(std::function<QByteArray()> make, qsizetype expectedSize = 0);
     // Bytes read back from a file already checked to hold the content of that name.
     DataPiece(QByteArray bytes, QByteArray contentName);
     DataPiece(const DataPiece&) = delete;
     DataPiece& operator=(const DataPiece&) = delete;
 
     // Safe from any thread; the first call makes the bytes.
-    const QByteArray& bytes() const;
+    QByteArray bytes() const;
+    // The size of the bytes once made, until then the expected size.
+    qsizetype size() const;
+    // The size of the bytes, made first if need be.
+    qsizetype exactSize() const;
     // The BLAKE2b-256 digest of the bytes in lower-case hexadecimal, made once.
-    const QByteArray& contentName() const;
+    QByteArray contentName() const;
+    // The store has written the bytes to `file` (or found them there whole):
+    // they are not kept in memory any more.
+    void keepOnlyIn(const QString& file) const;
+    // Whether a store has the bytes in a file of their own.
+    bool isInFile() const;
 
 private:
-    mutable std::once_flag made_;
+    QByteArray madeBytes(std::unique_lock<std::mutex>& lock) const;
+
+    mutable std::mutex mutex_;
     mutable std::function<QByteArray()> make_;
     mutable QByteArray bytes_;
-    mutable std::once_flag named_;
+    mutable bool made_ = false;
+    mutable qsizetype size_ = 0;
     mutable QByteArray contentName_;
+    mutable QString file_;
 };
 using DataPieces = QList<std::shared_ptr<const DataPiece>>;
 QByteArray joinedBytes(const DataPieces& pieces);
@@ -64,6 +81,10 @@ public:
     // writes to the disk may keep large pieces in files of their own, so that
     // a piece it has written once is not written again.
     virtual void setDataPieces(const QString& key, const DataPieces& pieces);
+    // The same with a lighter form of the value (without its huge pieces) that
+    // a store writing to the disk may write first, so that the rest of the
+    // state does not wait for the huge pieces; the full form follows.
+    virtual void setDataPieces(const QString& key, const DataPieces& pieces, const DataPieces& interim);
     // The byte value under `key` in the pieces the store holds it in (those it
     // was stored with, where the store keeps them across restarts), or nothing
     // when it is absent or not bytes.
@@ -72,6 +93,14 @@ public:
     // Waits until everything written so far is on the disk, for a store that
     // writes in the background; whether it got there.
     virtual bool flush() { return true; }
+    // The same, waiting at most `bound`: a huge piece still being written
+    // then is given up, and the disk keeps the newest state written whole.
+    // Whether everything got there. Meant for quitting: a store that gave up
+    // writes nothing more.
+    virtual bool flushWithin(std::chrono::milliseconds bound) {
+        (void)bound;
+        return flush();
+    }
     // Called on the thread that made the store when writing starts failing
     // (true) and when a write succeeds again (false).
     virtual void setWriteFailureHandler(std::function<void(bool failing)>) {}
@@ -135,8 +164,10 @@ private:
 // the newest state on the disk, skipping states that a newer one replaced:
 // the pieces that are not there yet, then the document (temporary file, fsync,
 // rename, fsync of the folder), then the removal of pieces nothing refers to
-// any more. The files always hold one complete state, even when the program is
-// killed midway.
+// any more. When a state holds a huge piece that is not on the disk yet, the
+// document is first written with the lighter form of that value (or its form
+// on the disk), so the rest of the state does not wait for it. The files
+// always hold one complete state, even when the program is killed midway.
 //
 // The document is an object of tagged values, one tag per type:
 //   {"launch": {"bool": true}, "count": {"int": "9223372036854775807"},
@@ -166,7 +197,7 @@ public:
     // The default location is QStandardPaths::AppConfigLocation/preferences.json.
     static QString defaultPath();
     explicit JsonFilePreferencesStore(QString path = defaultPath());
-    // Writes what is still pending, then stops the writer.
+    // Writes what is still pending, waiting at most closingBound, then stops the writer.
     ~JsonFilePreferencesStore() override;
     JsonFilePreferencesStore(const JsonFilePreferencesStore&) = delete;
     JsonFilePreferencesStore& operator=(const JsonFilePreferencesStore&) = delete;
@@ -175,11 +206,13 @@ public:
     void setObject(const QString& key, const PreferenceValue& value) override;
     void removeObject(const QString& key) override;
     void setDataPieces(const QString& key, const DataPieces& pieces) override;
+    void setDataPieces(const QString& key, const DataPieces& pieces, const DataPieces& interim) override;
     std::optional<DataPieces> dataPieces(const QString& key) const override;
 
     // Waits until the newest state has been written or its write has failed;
     // whether it is on the disk.
     bool flush() override;
+    bool flushWithin(std::chrono::milliseconds bound) override;
     void setWriteFailureHandler(std::function<void(bool failing)> handler) override;
     QString folder() const override;
 
@@ -208,9 +241,17 @@ public:
     // For tests: the writer starts no further write until resumeWriting() or flush().
     void pauseWriting();
     void resumeWriting();
+    // For tests: called on the writer thread before each part of a huge
+    // piece's file is written.
+    void setHugePieceWriteHook(std::function<void()> hook);
 
     // Pieces of byte values from this size on are kept in files of their own.
     static constexpr qsizetype pieceFileSize = 16 * 1024;
+    // Pieces from this size on take long enough to write that the rest of a
+    // state goes to the disk before them, and that quitting may give them up.
+    static constexpr qsizetype hugePieceSize = 4 * 1024 * 1024;
+    // How long the store waits for its writes when it is destroyed.
+    static constexpr std::chrono::milliseconds closingBound{900};
 
     // A document holding the given values, every one of them in place.
     static QByteArray encode(const std::map<QString, PreferenceValue>& values);
@@ -235,6 +276,8 @@ private:
     int batchDepth_ = 0;
     bool unsaved_ = false;
     std::map<QString, StoredValue> values_;
+    // The lighter forms of byte values, written ahead of their huge pieces.
+    std::map<QString, DataPieces> interims_;
     // Values that could not be read, as they were in the document.
     std::map<QString, QJsonValue> unreadable_;
     // The document as read, while it holds values that could not be read.
