@@ -41,7 +41,9 @@
 //                                           UTF8_STRING and answers badly, on a
 //                                           connection of its own; KIND is
 //                                           never (no answer at all), delay MS
-//                                           (each answer MS late), incr-dies
+//                                           (each answer MS late), incr (the
+//                                           text in INCR chunks, as fast as
+//                                           they are taken), incr-dies
 //                                           (the text in INCR chunks; ends after
 //                                           the first), drip (INCR, a chunk a
 //                                           second), targets N (N targets, the
@@ -491,7 +493,7 @@ int slowOwner(int argc, char** argv) {
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                                 offered.size(), offered.data());
             notify(connection, request, property);
-        } else if (request.target == utf8 && (kind == "incr-dies" || kind == "drip")) {
+        } else if (request.target == utf8 && (kind == "incr" || kind == "incr-dies" || kind == "drip")) {
             const std::uint32_t size = std::uint32_t(text.size());
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
@@ -546,7 +548,7 @@ int slowOwner(int argc, char** argv) {
             say("chunk " + QByteArray::number(qulonglong(size)));
             transfer.sent += size == 0 ? 1 : size;
             transfer.waitingForDelete = true;
-            transfer.nextMs = nowMs() + 1000;
+            transfer.nextMs = nowMs() + (kind == "drip" ? 1000 : 0);
             // Ends halfway through, the selection still its own until the server notices.
             if (kind == "incr-dies") {
                 say("dying");
@@ -580,6 +582,6 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("manager") && arguments.value(1) == QLatin1String("forgetful")) return manager(true);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | latency COUNT [SPACING_MS] | slow-owner never|delay MS|incr-dies|drip|targets N TEXT\n");
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | latency COUNT [SPACING_MS] | slow-owner never|delay MS|incr|incr-dies|drip|targets N TEXT\n");
     return 2;
 }
