@@ -70,20 +70,37 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
         qCDebug(lcClipboard, "change %lld left alone: cleaning is paused", static_cast<long long>(changeCount));
         return;
     }
-    // Secrets are not even read.
-    if (clipboard_.isConcealed()) return;
-    std::optional<QString> text = clipboard_.plainText();
-    if (!text || text->isEmpty()) {
-        foughtOriginal_.reset();  // something else: the fight is over
+    // The copying program answers in its own time, and the event loop goes
+    // on meanwhile. Secrets are not even read.
+    const QPointer<ClipboardMonitor> monitor(this);
+    const QPointer<AppState> model(&appState);
+    clipboard_.readText([monitor, model, changeCount](ClipboardRead read) {
+        if (monitor && model) monitor->inspectText(changeCount, read, *model);
+    });
+}
+
+void ClipboardMonitor::inspectText(std::int64_t changeCount, const ClipboardRead& read, AppState& appState) {
+    // Another change came while the text was on its way: that copy is gone,
+    // and the newer one is read (or was the application's own write).
+    if (changeCount != clipboard_.changeCount()) {
+        qCDebug(lcClipboard, "change %lld left alone: replaced while it was read", static_cast<long long>(changeCount));
         return;
     }
+    if (read.outcome == ClipboardRead::Outcome::failed) {
+        qCDebug(lcClipboard, "change %lld left alone: its text was not handed over", static_cast<long long>(changeCount));
+        return;
+    }
+    if (read.outcome != ClipboardRead::Outcome::text || read.text.isEmpty()) {
+        foughtOriginal_.reset();  // something else: a fight is over
+        return;
+    }
+    const QString& text = read.text;
     // Bytes that are not UTF-8 arrive as U+FFFD; written back, the cleaned
     // text would carry that mark in place of each of them, links or not.
-    if (text->contains(QChar::ReplacementCharacter)) return;
+    if (text.contains(QChar::ReplacementCharacter)) return;
 
-    // Converted once; the clipboard's copy goes before the cleaning makes another.
-    std::string engineText = toEngineText(*text);
-    text.reset();
+    // Converted once; the text read stays with the caller's copy only.
+    std::string engineText = toEngineText(text);
     // Only cleanings written at once can start a fight; a warning writes nothing.
     const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(engineText);
     if (step == FightStep::leaveAlone) return;

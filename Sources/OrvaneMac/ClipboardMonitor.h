@@ -20,6 +20,7 @@ namespace orvane {
 
 class AppState;
 class Clipboard;
+struct ClipboardRead;
 class ToastPresenting;
 
 class ClipboardMonitor : public QObject {
@@ -56,8 +57,12 @@ signals:
     void isRunningChanged();
 
 private:
-    // One look at the clipboard: nothing unless its counter moved.
+    // One look at the clipboard: nothing unless its counter moved; else its
+    // text is asked for.
     void inspectClipboard(AppState& appState);
+    // The text of change `changeCount` has arrived: cleaned, unless a newer
+    // change has come meanwhile.
+    void inspectText(std::int64_t changeCount, const ClipboardRead& read, AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
     bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
     enum class FightStep { none, rewrite, leaveAlone };

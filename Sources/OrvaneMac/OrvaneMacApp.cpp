@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -176,6 +179,37 @@ bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArra
 
 namespace {
 
+// For the benchmarks only (ORVANE_STALL_PROBE set): a 2 ms timer sees how
+// late the event loop comes back to it; once a second the longest delay of
+// that second goes to the log. It would wake the process 500 times a
+// second, so a normal run has none.
+class EventLoopProbe : public QObject {
+public:
+    EventLoopProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        clock_.start();
+        timer_.start(intervalNs / 1'000'000);
+    }
+
+private:
+    static constexpr qint64 intervalNs = 2'000'000;
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        if (last_ >= 0) longest_ = qMax(longest_, now - last_ - intervalNs);
+        last_ = now;
+        if (now - reported_ < 1'000'000'000) return;
+        qInfo("orvane: longest event-loop stall %.1f ms", double(qMax<qint64>(longest_, 0)) / 1e6);
+        longest_ = 0;
+        reported_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+    qint64 reported_ = 0;
+};
+
 // The application's whole run, from the application object to its end. What
 // it entrusted to an X11 clipboard manager at quit goes to `entrusted`.
 int runApplication(int argc, char** argv, std::optional<QString>& entrusted) {
@@ -197,6 +231,8 @@ int runApplication(int argc, char** argv, std::optional<QString>& entrusted) {
                      &AppDelegate::applicationShouldHandleReopen);
     routeSignalsToQuit(delegate);
     delegate.applicationDidFinishLaunching();
+    std::optional<EventLoopProbe> probe;
+    if (qEnvironmentVariableIsSet("ORVANE_STALL_PROBE")) probe.emplace();
     const int status = application.exec();
     // What the application put on the clipboard stays pasteable after it ends.
     entrusted = ClipboardKeeper::handOverAtQuit(*AppServices::shared()->clipboard);

@@ -529,6 +529,75 @@ TEST_P(ClipboardMonitorTest, NothingHappensOnceTheModelIsGone) {
     EXPECT_EQ(presenter.warnings.size(), 1u);
 }
 
+// Reads that take their time, as a slow program answers: the monitor goes on
+// meanwhile, and only the text of the newest change is ever cleaned.
+TEST_P(ClipboardMonitorTest, SlowReadsCleanOnlyTheNewestCopy) {
+    startMonitor();
+    clipboard.answerReadsAfter(scheduler, Seconds(1.5));
+
+    // The answer comes late, and is cleaned then.
+    copy(trackedLink);
+    tick();
+    EXPECT_TRUE(clipboard.readPending());
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    scheduler.advance(Seconds(1.5));
+    EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
+    expectCleanings(1, 1);
+
+    // A newer copy while the read is on its way: the older text is never
+    // cleaned, the newer one is read and cleaned.
+    copy(trackedLink);
+    tick();
+    ASSERT_TRUE(clipboard.readPending());
+    copy(otherTrackedLink);
+    tick();
+    scheduler.advance(Seconds(2));
+    EXPECT_EQ(clipboard.peek(), otherTrackedLinkCleaned);
+    expectCleanings(2, 2);
+    EXPECT_EQ(appState->historyEntries().front().originalText(), toEngineText(otherTrackedLink));
+
+    // The application's own write while a read is on its way (a text put
+    // back from the history): the read's text is dropped, the write stays.
+    copy(trackedLink);
+    tick();
+    ASSERT_TRUE(clipboard.readPending());
+    appState->restoreOriginalLink(appState->historyEntries().back());
+    scheduler.advance(Seconds(2));
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(2, 2);
+}
+
+// A read whose copying program never hands its text over: nothing happens,
+// and the next copy is cleaned as usual.
+TEST_P(ClipboardMonitorTest, FailedReadLeavesTheCopyAlone) {
+    startMonitor();
+    clipboard.setReadsFail(true);
+    copy(trackedLink);
+    tick(3);
+    EXPECT_EQ(clipboard.peek(), trackedLink);
+    expectCleanings(0, 0);
+
+    clipboard.setReadsFail(false);
+    copy(otherTrackedLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), otherTrackedLinkCleaned);
+    expectCleanings(1, 1);
+}
+
+// The monitor goes while a read is on its way: the answer changes nothing.
+TEST(ClipboardMonitorReads, AnswerAfterTheMonitorIsGoneChangesNothing) {
+    MonitorRig<MemoryClipboard> rig;
+    rig.clipboard.answerReadsAfter(rig.scheduler, Seconds(1));
+    rig.startMonitor();
+    rig.clipboard.copyFromOtherProgram(trackedLink);
+    rig.turn();
+    ASSERT_TRUE(rig.clipboard.readPending());
+    rig.monitor.reset();
+    rig.scheduler.advance(Seconds(2));
+    EXPECT_EQ(rig.clipboard.plainText(), trackedLink);
+    rig.expectCleanings(0, 0);
+}
+
 // Two copies cleaned closer together than the notice's delay: each cleaning
 // still gets its notice, in order.
 TEST(ClipboardMonitorNotices, EveryCleaningGetsItsNotice) {

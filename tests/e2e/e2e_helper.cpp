@@ -37,6 +37,20 @@
 //                                           one before or once that one came back
 //                                           cleaned, whichever is later; prints
 //                                           the milliseconds until each came back
+//   orvane-e2e-helper slow-owner KIND TEXT  owns the clipboard with TEXT as
+//                                           UTF8_STRING and answers badly, on a
+//                                           connection of its own; KIND is
+//                                           never (no answer at all), delay MS
+//                                           (each answer MS late), incr (the
+//                                           text in INCR chunks, as fast as
+//                                           they are taken), incr-dies
+//                                           (the text in INCR chunks; ends after
+//                                           the first), drip (INCR, a chunk a
+//                                           second), targets N (N targets, the
+//                                           text's last). Prints "ready",
+//                                           "asked TARGET" for each request,
+//                                           "answered TARGET", and "lost" when
+//                                           another program copies
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -55,6 +69,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+#include <poll.h>
+#include <time.h>
 #include <xcb/xcb.h>
 
 #include "ImageDifference.h"
@@ -404,9 +423,187 @@ int latency(int count, int spacingMs) {
     return 0;
 }
 
+// MARK: A slow clipboard owner
+
+std::int64_t nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+    std::string name = reply ? std::string(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)))
+                             : std::string("?");
+    std::free(reply);
+    return name;
+}
+
+void notify(xcb_connection_t* connection, const xcb_selection_request_event_t& request, xcb_atom_t property) {
+    xcb_selection_notify_event_t notice{};
+    notice.response_type = XCB_SELECTION_NOTIFY;
+    notice.time = request.time;
+    notice.requestor = request.requestor;
+    notice.selection = request.selection;
+    notice.target = request.target;
+    notice.property = property;
+    char buffer[32] = {};
+    std::memcpy(buffer, &notice, sizeof notice);
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+    xcb_flush(connection);
+}
+
+int slowOwner(int argc, char** argv) {
+    const std::string kind = argv[2];
+    const bool withNumber = kind == "delay" || kind == "targets";
+    if (argc != (withNumber ? 5 : 4)) return 2;
+    const int number = withNumber ? std::atoi(argv[3]) : 0;
+    const std::string text = argv[argc - 1];
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = internAtom(connection, "CLIPBOARD");
+    const xcb_atom_t targets = internAtom(connection, "TARGETS");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    const xcb_atom_t incr = internAtom(connection, "INCR");
+
+    // The target list: TARGETS and the text, or N targets with the text last.
+    std::vector<xcb_atom_t> offered{targets};
+    if (kind == "targets") {
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (int i = 0; i + 2 < number; ++i) {
+            const std::string name = "application/x-orvane-test-" + std::to_string(i);
+            cookies.push_back(xcb_intern_atom(connection, 0, name.size(), name.c_str()));
+        }
+        for (xcb_intern_atom_cookie_t cookie : cookies) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+            if (reply) offered.push_back(reply->atom);
+            std::free(reply);
+        }
+    }
+    offered.push_back(utf8);
+
+    // A timestamp from the server, for taking the selection as ICCCM asks.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection);
+    xcb_timestamp_t stamp = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (found) stamp = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (found) break;
+    }
+    xcb_set_selection_owner(connection, window, clipboard, stamp);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard), nullptr);
+    const bool owns = owner && owner->owner == window;
+    std::free(owner);
+    if (!owns) return 1;
+    say("ready");
+
+    // Requests waiting for their answer, and INCR transfers under way.
+    struct Pending {
+        xcb_selection_request_event_t request;
+        std::int64_t dueMs;
+    };
+    std::deque<Pending> pending;
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        std::size_t sent = 0;
+        std::int64_t nextMs = 0;  // drip: when the next chunk may go
+        bool waitingForDelete = true;
+    };
+    std::vector<Transfer> transfers;
+    const std::size_t chunk = kind == "drip" ? 4 : std::max<std::size_t>(1, text.size() / 4);
+
+    auto answer = [&](const xcb_selection_request_event_t& request) {
+        const xcb_atom_t property = request.property ? request.property : request.target;
+        const std::string target = atomName(connection, request.target);
+        if (request.target == targets) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                offered.size(), offered.data());
+            notify(connection, request, property);
+        } else if (request.target == utf8 && (kind == "incr" || kind == "incr-dies" || kind == "drip")) {
+            const std::uint32_t size = std::uint32_t(text.size());
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &size);
+            transfers.push_back({request.requestor, property});
+            notify(connection, request, property);
+        } else if (request.target == utf8) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8, text.size(),
+                                text.data());
+            notify(connection, request, property);
+        } else {
+            notify(connection, request, XCB_ATOM_NONE);
+        }
+        say("answered " + QByteArray::fromStdString(target));
+    };
+
+    const std::int64_t endMs = nowMs() + 120'000;
+    const int fd = xcb_get_file_descriptor(connection);
+    while (nowMs() < endMs) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_CLEAR) {
+                say("lost");
+                return 0;
+            }
+            if (type == XCB_SELECTION_REQUEST) {
+                const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                say("asked " + QByteArray::fromStdString(atomName(connection, request.target)));
+                if (kind != "never") pending.push_back({request, nowMs() + (kind == "delay" ? number : 0)});
+            }
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto& change = *reinterpret_cast<xcb_property_notify_event_t*>(event);
+                for (Transfer& transfer : transfers) {
+                    if (change.window == transfer.requestor && change.atom == transfer.property &&
+                        change.state == XCB_PROPERTY_DELETE)
+                        transfer.waitingForDelete = false;
+                }
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(connection)) return 1;
+        while (!pending.empty() && pending.front().dueMs <= nowMs()) {
+            answer(pending.front().request);
+            pending.pop_front();
+        }
+        for (Transfer& transfer : transfers) {
+            if (transfer.waitingForDelete || transfer.nextMs > nowMs() || transfer.sent > text.size()) continue;
+            const std::size_t size = std::min(chunk, text.size() - transfer.sent);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, utf8, 8,
+                                size, text.data() + transfer.sent);
+            xcb_flush(connection);
+            say("chunk " + QByteArray::number(qulonglong(size)));
+            transfer.sent += size == 0 ? 1 : size;
+            transfer.waitingForDelete = true;
+            transfer.nextMs = nowMs() + (kind == "drip" ? 1000 : 0);
+            // Ends halfway through, the selection still its own until the server notices.
+            if (kind == "incr-dies") {
+                say("dying");
+                std::_Exit(0);
+            }
+        }
+        xcb_flush(connection);
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, 20);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Not through Qt: Qt would answer the requests itself.
+    if (argc >= 4 && std::strcmp(argv[1], "slow-owner") == 0) return slowOwner(argc, argv);
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.value(0);
@@ -423,6 +620,6 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("fighter") && arguments.size() == 2) return fighter(arguments[1]);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | fighter TEXT | latency COUNT [SPACING_MS]\n");
+    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | fighter TEXT | latency COUNT [SPACING_MS] | slow-owner never|delay MS|incr|incr-dies|drip|targets N TEXT\n");
     return 2;
 }

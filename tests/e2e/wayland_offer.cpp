@@ -4,7 +4,11 @@
 // "ready", then "fetched TYPE" for each read, and ends when another program
 // takes the clipboard.
 //
+// With --never-write first, a read is taken and never answered: the pipe
+// stays open and empty ("stalled TYPE") until the program ends.
+//
 //   orvane-e2e-wayland-offer 'text/plain;charset=utf-8:secret text' x-kde-passwordManagerHint:secret
+//   orvane-e2e-wayland-offer --never-write 'text/plain:https://example.com/?utm_source=x'
 #include <wayland-client.h>
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -22,6 +26,7 @@ struct State {
     zwlr_data_control_manager_v1* manager = nullptr;
     std::map<std::string, std::string> contents;
     bool cancelled = false;
+    bool neverWrite = false;
 };
 
 void say(const std::string& line) {
@@ -33,7 +38,9 @@ void say(const std::string& line) {
 
 int main(int argc, char** argv) {
     State state;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--never-write") == 0) state.neverWrite = true, first = 2;
+    for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
         const std::size_t split = argument.find(':');
         if (split == std::string::npos) return 2;
@@ -62,6 +69,10 @@ int main(int argc, char** argv) {
     static const zwlr_data_control_source_v1_listener sourceListener = {
         [](void* data, zwlr_data_control_source_v1*, const char* mimeType, std::int32_t fd) {
             auto& state = *static_cast<State*>(data);
+            if (state.neverWrite) {
+                say(std::string("stalled ") + mimeType);
+                return;  // the descriptor stays open, unwritten
+            }
             const std::string& text = state.contents[mimeType];
             [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
             ::close(fd);

@@ -161,6 +161,32 @@ TEST_P(WaylandDesktop, WaylandCopyMarkedSecretIsLeftAlone) {
     EXPECT_EQ(originals(stored), QStringList{trackedLink});
 }
 
+// A Wayland program that takes the request for its text and never writes
+// it: the application goes on answering (a second launch's reopen), gives
+// the copy up once, records nothing for it, and cleans the next copy.
+TEST_P(WaylandDesktop, StalledWaylandCopyIsGivenUpWhileTheAppStaysResponsive) {
+    startApp();
+    const QString stalled = QStringLiteral("stalled ") + trackedLink;
+    Program& copier = start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH),
+                            {QStringLiteral("--never-write"), QStringLiteral("text/plain;charset=utf-8:") + stalled});
+    ASSERT_TRUE(copier.waitFor("stalled text/plain")) << copier.output.toStdString() << app->output.toStdString();
+
+    Program& second = start(appPath, {});
+    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << "the second launch got no answer";
+    EXPECT_EQ(second.process->exitCode(), 0);
+    ASSERT_TRUE(app->waitFor("orvane: reopen requested")) << app->output.toStdString();
+    const QByteArray said = "did not hand over its text in time";
+    ASSERT_TRUE(app->waitFor(said)) << app->output.toStdString();
+
+    waylandCopy(trackedLink);
+    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << app->output.toStdString();
+    const Preferences stored = preferencesAfter(1);
+    EXPECT_EQ(stored.integer("totalCleaned"), 1);
+    EXPECT_EQ(originals(stored), QStringList{trackedLink});
+    app->collect();
+    EXPECT_EQ(app->output.count(said), 1) << app->output.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandDesktop, ::testing::Values(Compositor::sway, Compositor::kwin),
                          [](const ::testing::TestParamInfo<Compositor>& info) { return compositorName(info.param); });
 

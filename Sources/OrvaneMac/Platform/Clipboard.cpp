@@ -3,7 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 #include <utility>
+
+#include "X11ClipboardReader.h"
 
 namespace orvane {
 
@@ -17,6 +20,11 @@ const QMimeData* clipboardContents() {
 }
 
 }  // namespace
+
+std::chrono::milliseconds clipboardReadAllowance(std::int64_t bytesReceived) {
+    const std::int64_t mebibytes = std::max<std::int64_t>(bytesReceived, 0) >> 20;
+    return std::chrono::milliseconds(std::min<std::int64_t>(2000 + 1000 * mebibytes, 60'000));
+}
 
 bool Clipboard::writeOwnText(const QString& text) {
     // Platforms announce the write from inside it, before its counter could be
@@ -39,6 +47,19 @@ void Clipboard::announceChange() {
     if (const std::function<void()> handler = changeHandler_) handler();
 }
 
+void MemoryClipboard::readText(std::function<void(ClipboardRead)> done) {
+    // What is on the clipboard when asked, as an owner would answer.
+    const ClipboardRead read = readsFail_ ? ClipboardRead{ClipboardRead::Outcome::failed, {}}
+                               : isConcealed() ? ClipboardRead::of(std::nullopt, true)
+                                               : ClipboardRead::of(plainText(), false);
+    pendingRead_ = {};  // a newer read replaces the one under way
+    if (!readScheduler_) return done(read);
+    pendingRead_ = readScheduler_->scheduleOnce(readDelay_, [this, done = std::move(done), read] {
+        pendingRead_ = {};
+        done(read);
+    });
+}
+
 QtClipboard::QtClipboard() {
     // dataChanged is the clipboard mode only; the X11 selection has its own signal.
     QObject::connect(systemClipboard(), &QClipboard::dataChanged, this, [this] {
@@ -46,6 +67,20 @@ QtClipboard::QtClipboard() {
         emit changed();
         announceChange();
     });
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) reader_ = X11ClipboardReader::connect();
+#endif
+}
+
+QtClipboard::~QtClipboard() = default;
+
+void QtClipboard::readText(std::function<void(ClipboardRead)> done) {
+#if QT_CONFIG(xcb)
+    if (reader_) return reader_->read(std::move(done));
+#endif
+    // Qt's own contents, or offscreen: nothing to wait for.
+    if (isConcealed()) return done(ClipboardRead::of(std::nullopt, true));
+    done(ClipboardRead::of(plainText(), false));
 }
 
 std::optional<QString> QtClipboard::plainText() const {

@@ -6,21 +6,52 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "Scheduler.h"
+
 namespace orvane {
+
+// What one read of the clipboard found.
+struct ClipboardRead {
+    enum class Outcome {
+        text,       // `text` holds the plain text
+        noText,     // an image, files, nothing
+        concealed,  // marked secret by the copying program: the text was not fetched
+        failed,     // the copying program did not hand its text over in time, or refused
+    };
+    Outcome outcome = Outcome::noText;
+    QString text;
+
+    static ClipboardRead of(std::optional<QString> text, bool concealed) {
+        if (concealed) return {Outcome::concealed, {}};
+        if (!text) return {Outcome::noText, {}};
+        return {Outcome::text, std::move(*text)};
+    }
+    bool operator==(const ClipboardRead&) const = default;
+};
+
+// How long a read of another program's copy may take in all: 2 s, and 1 s
+// more for every MiB that has arrived, at most a minute. A large copy from a
+// program that keeps handing it over arrives; one that stalls, dies halfway
+// or drips is given up on after about 2 s.
+std::chrono::milliseconds clipboardReadAllowance(std::int64_t bytesReceived);
 
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
     virtual std::int64_t changeCount() const = 0;
-    // The plain text, or nothing when the clipboard holds no text.
-    virtual std::optional<QString> plainText() const = 0;
-    // Whether the copying program marked the contents as secret (password managers).
-    virtual bool isConcealed() const = 0;
+    // Reads the current contents' plain text, unless the copying program
+    // marked them secret, and hands the outcome to `done` on the main thread,
+    // at once or on a later turn of the event loop; the event loop never
+    // waits for the copying program. A read asked for while another is under
+    // way replaces it: the earlier `done` is never called.
+    virtual void readText(std::function<void(ClipboardRead)> done) = 0;
     virtual void clearContents() = 0;
     virtual void setPlainText(const QString& text) = 0;
     // Whether every change of the contents comes to the change handler below,
@@ -49,7 +80,7 @@ protected:
         setPlainText(text);
     }
     // Whether the clipboard holds the application's own write of `text`.
-    virtual bool holdsOwnText(const QString& text) const { return plainText() == text; }
+    virtual bool holdsOwnText(const QString& text) const = 0;
 
 private:
     std::optional<std::int64_t> lastOwnChangeCount_;
@@ -61,11 +92,25 @@ private:
 // In memory, for tests; `copyFromOtherProgram` plays the other program. Like
 // the X11 clipboard it announces every change, its own writes included, at
 // once; switched off it behaves like the macOS pasteboard and is only polled.
+// Reads are answered at once, or through a scheduler after a delay, as a
+// slow program would answer, with the contents at the time of asking.
 class MemoryClipboard : public Clipboard {
 public:
     std::int64_t changeCount() const override { return changeCount_; }
-    std::optional<QString> plainText() const override { return text_; }
-    bool isConcealed() const override { return concealed_; }
+    // The contents, read at once.
+    virtual std::optional<QString> plainText() const { return text_; }
+    virtual bool isConcealed() const { return concealed_; }
+    void readText(std::function<void(ClipboardRead)> done) override;
+    // Reads answered `delay` later through `scheduler`; a delay of 0 answers
+    // on the scheduler's next turn.
+    void answerReadsAfter(Scheduler& scheduler, Seconds delay) {
+        readScheduler_ = &scheduler;
+        readDelay_ = delay;
+    }
+    // Reads that end as a copying program that never answers makes them end.
+    void setReadsFail(bool fail) { readsFail_ = fail; }
+    // Reads asked for and not yet answered (0 or 1: a newer read replaces an older one).
+    bool readPending() const { return pendingRead_.isValid(); }
     // A write that loses to a landed copy still moves the counter, as Qt
     // reports a refused X11 write like any other.
     void clearContents() override {
@@ -118,16 +163,29 @@ private:
     bool concealed_ = false;
     bool landed_ = false;
     bool announcesChanges_ = true;
+    Scheduler* readScheduler_ = nullptr;
+    Seconds readDelay_{0};
+    bool readsFail_ = false;
+    TimerHandle pendingRead_;
 };
 
+class X11ClipboardReader;
+
 // The Qt clipboard's clipboard mode; the counter rises on every dataChanged.
+// On X11 another program's copy is read on a connection of its own, off the
+// event loop (X11ClipboardReader); Qt would wait for the copying program
+// inside the event loop. Elsewhere (offscreen) Qt's contents are local and
+// read at once.
 class QtClipboard : public QObject, public Clipboard {
     Q_OBJECT
 public:
     QtClipboard();
+    ~QtClipboard() override;
     std::int64_t changeCount() const override { return changeCount_; }
-    std::optional<QString> plainText() const override;
-    bool isConcealed() const override;
+    // Through Qt, at once: only where Qt holds the contents itself.
+    std::optional<QString> plainText() const;
+    bool isConcealed() const;
+    void readText(std::function<void(ClipboardRead)> done) override;
     void clearContents() override;
     void setPlainText(const QString& text) override;
     // dataChanged is what moves the counter: nothing would be found by polling.
@@ -147,6 +205,7 @@ private:
     std::int64_t changeCount_ = 0;
     // The contents of the last own write; Qt deletes them once replaced.
     QPointer<QMimeData> written_;
+    std::unique_ptr<X11ClipboardReader> reader_;
 };
 
 }  // namespace orvane

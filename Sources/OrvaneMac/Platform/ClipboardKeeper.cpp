@@ -180,7 +180,7 @@ std::optional<QString> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) {
     if (auto* wayland = dynamic_cast<WaylandClipboard*>(&clipboard)) {
         // News of a copy made a moment ago first.
         if (!wayland->roundTrip() || !wayland->ownsSelection()) return std::nullopt;
-        const std::optional<QString> text = wayland->plainText();
+        const std::optional<QString> text = wayland->ownText();
         if (text && !text->isEmpty()) startKeeper(waylandLine, *text, false);
         return std::nullopt;
     }

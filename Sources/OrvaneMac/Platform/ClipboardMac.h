@@ -10,12 +10,17 @@ namespace orvane {
 class MacClipboard : public Clipboard {
 public:
     std::int64_t changeCount() const override;
-    std::optional<QString> plainText() const override;
-    bool isConcealed() const override;
+    // The pasteboard answers at once: read, then handed over.
+    void readText(std::function<void(ClipboardRead)> done) override;
+    std::optional<QString> plainText() const;
+    bool isConcealed() const;
     void clearContents() override;
     void setPlainText(const QString& text) override;
     // Polled: the pasteboard tells nobody of other programs' changes.
     bool announcesChanges() const override { return false; }
+
+protected:
+    bool holdsOwnText(const QString& text) const override { return plainText() == text; }
 };
 
 }  // namespace orvane

@@ -10,6 +10,11 @@ std::int64_t MacClipboard::changeCount() const {
     }
 }
 
+void MacClipboard::readText(std::function<void(ClipboardRead)> done) {
+    if (isConcealed()) return done(ClipboardRead::of(std::nullopt, true));
+    done(ClipboardRead::of(plainText(), false));
+}
+
 // The list of types is checked first: reading the contents themselves is what
 // newer macOS versions may announce to the user.
 std::optional<QString> MacClipboard::plainText() const {

@@ -1,6 +1,7 @@
 #include "WaylandClipboard.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <wayland-client.h>
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -209,69 +209,156 @@ void WaylandClipboard::failed(const char* what) {
 
 // MARK: Reading
 
-std::optional<QByteArray> WaylandClipboard::receive(const char* mimeType) const {
-    if (broken_ || !selection_) return std::nullopt;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    zwlr_data_control_offer_v1_receive(selection_, mimeType, fds[1]);
-    ::close(fds[1]);
-    const_cast<WaylandClipboard*>(this)->flush();
+// Reads one pipe as the owner fills it, never blocking: the event loop says
+// when there is something to take. Ends at the end of the data, on an error,
+// or when the read's allowance is used up.
+class WaylandClipboard::PipeReader : public QObject {
+public:
+    PipeReader(int fd, std::chrono::steady_clock::time_point start, std::int64_t receivedBefore,
+               std::function<void(std::optional<QByteArray>)> done, QObject* parent)
+        : QObject(parent), fd_(fd), start_(start), receivedBefore_(receivedBefore), done_(std::move(done)),
+          notifier_(fd, QSocketNotifier::Read, this) {
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        deadline_.setSingleShot(true);
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
+        QObject::connect(&deadline_, &QTimer::timeout, this, [this] { finish(std::nullopt); });
+        armDeadline();
+    }
+    ~PipeReader() override { abandon(); }
+    // Stops at once; `done` is never called.
+    void abandon() {
+        done_ = nullptr;
+        notifier_.setEnabled(false);
+        deadline_.stop();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    qsizetype size() const { return data_.size(); }
 
+private:
+    void armDeadline() {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            start_ + clipboardReadAllowance(receivedBefore_ + data_.size()) - std::chrono::steady_clock::now());
+        deadline_.start(std::max<std::int64_t>(left.count(), 0));
+    }
+    void readSome() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got > 0) {
+                data_.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            return finish(got == 0 ? std::optional(data_) : std::nullopt);
+        }
+        armDeadline();
+    }
+    void finish(std::optional<QByteArray> data) {
+        auto done = std::exchange(done_, nullptr);
+        abandon();
+        if (done) done(std::move(data));
+    }
+
+    int fd_;
+    std::chrono::steady_clock::time_point start_;
+    std::int64_t receivedBefore_;
+    std::function<void(std::optional<QByteArray>)> done_;
+    QByteArray data_;
+    QSocketNotifier notifier_;
+    QTimer deadline_;
+};
+
+namespace {
+// The name under which `offered` lists `mimeType`, whatever its spelling
+// ("text/plain;charset=UTF-8"): asked for by exactly that name.
+const std::string* offeredName(const std::vector<std::string>& offered, const char* mimeType) {
+    auto name = std::find_if(offered.begin(), offered.end(),
+                             [mimeType](const std::string& m) { return ::strcasecmp(m.c_str(), mimeType) == 0; });
+    return name == offered.end() ? nullptr : &*name;
+}
+}  // namespace
+
+std::optional<QString> WaylandClipboard::ownText() const {
+    if (!ownSource_) return std::nullopt;
+    return QString::fromUtf8(ownText_);
+}
+
+void WaylandClipboard::readText(std::function<void(ClipboardRead)> done) {
+    abandonRead();
+    readDone_ = std::move(done);
+    if (ownSource_) return finishRead(ClipboardRead::of(ownText(), false));
+    const Offer* offer = selectionOffer();
+    if (broken_ || !offer) return finishRead(ClipboardRead::of(std::nullopt, false));
+    readOffer_ = offer->proxy;
+    readTypes_ = offer->mimeTypes;
+    readStart_ = std::chrono::steady_clock::now();
+    readReceived_ = 0;
+    readFrom(0);
+}
+
+void WaylandClipboard::readFrom(std::size_t hint) {
+    // Secrets are not even read: the marks are asked for first.
+    for (; hint < std::size(secretHintMimeTypes); ++hint) {
+        const std::string* name = offeredName(readTypes_, secretHintMimeTypes[hint]);
+        if (!name) continue;
+        return receive(*name, [this, hint](std::optional<QByteArray> value) {
+            // A mark that cannot be read is taken as meant.
+            if (!value || value->trimmed() == "secret") return finishRead(ClipboardRead::of(std::nullopt, true));
+            readFrom(hint + 1);
+        });
+    }
+    for (const char* mimeType : textMimeTypes) {
+        const std::string* name = offeredName(readTypes_, mimeType);
+        if (!name) continue;
+        // STRING is Latin-1.
+        const bool latin1 = std::strcmp(mimeType, "STRING") == 0;
+        return receive(*name, [this, latin1](std::optional<QByteArray> bytes) {
+            if (!bytes) {
+                qWarning("orvane: the program that copied did not hand over its text in time; the copy is left alone");
+                return finishRead({ClipboardRead::Outcome::failed, {}});
+            }
+            finishRead(ClipboardRead::of(latin1 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes), false));
+        });
+    }
+    finishRead(ClipboardRead::of(std::nullopt, false));
+}
+
+void WaylandClipboard::receive(const std::string& mimeType, std::function<void(std::optional<QByteArray>)> done) {
+    // The offer was replaced meanwhile: what it held is not on the clipboard any more.
+    int fds[2];
+    if (broken_ || selection_ != readOffer_ || ::pipe2(fds, O_CLOEXEC) != 0) return done(std::nullopt);
+    zwlr_data_control_offer_v1_receive(readOffer_, mimeType.c_str(), fds[1]);
+    ::close(fds[1]);
+    flush();
     // The owner writes straight into the pipe: the compositor only passes
     // the descriptor on, so the connection needs no attention meanwhile.
-    QByteArray data;
-    char buffer[65536];
-    pollfd ready{fds[0], POLLIN, 0};
-    bool complete = false;
-    for (;;) {
-        const int polled = ::poll(&ready, 1, readStallTimeoutMs);
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;  // stalled
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        if (got == 0) {
-            complete = true;
-            break;
-        }
-        data.append(buffer, got);
+    if (pipe_) {
+        readReceived_ += pipe_->size();
+        pipe_->abandon();
+        pipe_->deleteLater();
     }
-    ::close(fds[0]);
-    if (!complete) {
-        qWarning("orvane: the program that copied did not hand over its text; the copy is left alone");
-        return std::nullopt;
-    }
-    return data;
+    pipe_ = new PipeReader(fds[0], readStart_, readReceived_, std::move(done), this);
 }
 
-std::optional<QString> WaylandClipboard::plainText() const {
-    if (ownSource_) return QString::fromUtf8(ownText_);
-    const Offer* offer = selectionOffer();
-    if (!offer) return std::nullopt;
-    for (const char* mimeType : textMimeTypes) {
-        // Asked for under the exact name offered ("text/plain;charset=UTF-8").
-        auto name = std::find_if(offer->mimeTypes.begin(), offer->mimeTypes.end(), [mimeType](const std::string& m) {
-            return ::strcasecmp(m.c_str(), mimeType) == 0;
-        });
-        if (name == offer->mimeTypes.end()) continue;
-        const std::optional<QByteArray> bytes = receive(name->c_str());
-        if (!bytes) return std::nullopt;
-        return std::strcmp(mimeType, "STRING") == 0 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);
+void WaylandClipboard::finishRead(const ClipboardRead& read) {
+    if (pipe_) {
+        pipe_->deleteLater();
+        pipe_ = nullptr;
     }
-    return std::nullopt;
+    readOffer_ = nullptr;
+    if (auto done = std::exchange(readDone_, nullptr)) done(read);
 }
 
-bool WaylandClipboard::isConcealed() const {
-    if (ownSource_) return false;
-    const Offer* offer = selectionOffer();
-    if (!offer) return false;
-    for (const char* hint : secretHintMimeTypes) {
-        if (!offer->offers(hint)) continue;
-        const std::optional<QByteArray> value = receive(hint);
-        // A hint that cannot be read is taken as meant: the text stays unread.
-        if (!value || value->trimmed() == "secret") return true;
+void WaylandClipboard::abandonRead() {
+    if (pipe_) {
+        pipe_->abandon();
+        pipe_->deleteLater();
+        pipe_ = nullptr;
     }
-    return false;
+    readOffer_ = nullptr;
+    readDone_ = nullptr;
 }
 
 // MARK: Writing

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +41,12 @@ public:
     const char* protocolName() const { return protocolName_; }
 
     std::int64_t changeCount() const override { return changeCount_; }
-    std::optional<QString> plainText() const override;
-    bool isConcealed() const override;
+    // Through a pipe that the event loop watches: another program's text
+    // arrives as it writes it, and the read ends unfinished once it takes
+    // longer than clipboardReadAllowance().
+    void readText(std::function<void(ClipboardRead)> done) override;
+    // The text of this client's own latest write, while it is the selection.
+    std::optional<QString> ownText() const;
     void clearContents() override;
     void setPlainText(const QString& text) override { replaceContents(text); }
     // Every new selection comes as an event of the compositor's.
@@ -53,10 +59,6 @@ public:
     bool selectionOffersOwnTypes() const;
     // Runs until the compositor has handled every request sent so far.
     bool roundTrip();
-
-    // Longest wait for the next bytes of another program's offer; a
-    // program that stalls longer gets its copy left alone.
-    static constexpr int readStallTimeoutMs = 2000;
 
 signals:
     // The selection this client set was replaced by another program's.
@@ -73,15 +75,20 @@ private:
         bool offers(const char* mimeType) const;
     };
     class Writer;
+    class PipeReader;
 
     explicit WaylandClipboard(wl_display* display);
     bool bindGlobals();
     void dispatch();
     void flush();
     void failed(const char* what);
-    // The bytes of the current offer in one MIME type; nothing when it is
-    // not offered or the owner fails or stalls.
-    std::optional<QByteArray> receive(const char* mimeType) const;
+    // The steps of a read: the secret marks from `hint` on, then the text.
+    void readFrom(std::size_t hint);
+    // Asks the read's offer for `mimeType`; `done` gets the bytes, or
+    // nothing when the owner fails or runs out of time.
+    void receive(const std::string& mimeType, std::function<void(std::optional<QByteArray>)> done);
+    void finishRead(const ClipboardRead& read);
+    void abandonRead();
 
     // Protocol events.
     void onDataOffer(zwlr_data_control_offer_v1* offer);
@@ -109,6 +116,15 @@ private:
     zwlr_data_control_offer_v1* selection_ = nullptr;
     zwlr_data_control_offer_v1* primarySelection_ = nullptr;
     std::int64_t changeCount_ = 0;
+
+    // The read under way: its offer and that offer's types, when it began,
+    // how much has arrived, the pipe being read, and who waits for it.
+    zwlr_data_control_offer_v1* readOffer_ = nullptr;
+    std::vector<std::string> readTypes_;
+    std::chrono::steady_clock::time_point readStart_;
+    std::int64_t readReceived_ = 0;
+    PipeReader* pipe_ = nullptr;
+    std::function<void(ClipboardRead)> readDone_;
 
     // This client's latest write, while it is the selection, and its text.
     zwlr_data_control_source_v1* ownSource_ = nullptr;
