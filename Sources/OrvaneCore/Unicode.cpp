@@ -28,6 +28,20 @@ Decoded decode(std::string_view text, std::size_t at) {
     return {cp, length};
 }
 
+bool isValidUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const Decoded decoded = decode(text, at);
+        if (decoded.codePoint == kInvalid) return false;
+        at += decoded.length;
+    }
+    return true;
+}
+
 std::size_t previousStart(std::string_view text, std::size_t end) {
     std::size_t start = end - 1;
     // Step back over at most three continuation bytes, then check that the

@@ -19,6 +19,10 @@ struct Decoded {
 // Decodes the sequence starting at `at` (which must be inside `text`).
 Decoded decode(std::string_view text, std::size_t at);
 
+// Whether `text` is UTF-8 through and through: no stray, overlong or
+// surrogate sequence.
+bool isValidUtf8(std::string_view text);
+
 // The start of the code point that ends just before `end` (end > 0).
 std::size_t previousStart(std::string_view text, std::size_t end);
 

@@ -188,6 +188,16 @@ QString displayName(OrvaneTheme theme, const LocalizedStrings& strings) {
     return {};
 }
 
+std::shared_ptr<const std::string> CleanHistoryEntry::sharedOriginalText() const {
+    if (!texts_) return std::make_shared<const std::string>();
+    return {texts_, &texts_->originalText};
+}
+
+std::shared_ptr<const std::string> CleanHistoryEntry::sharedCleanedText() const {
+    if (!texts_) return std::make_shared<const std::string>();
+    return {texts_, &texts_->cleanedText};
+}
+
 void CleanHistoryEntry::setTexts(std::string originalText, std::string cleanedText) {
     texts_ = std::make_shared<const LinkCleaningResult>(
         LinkCleaningResult{std::move(originalText), std::move(cleanedText), {}});
@@ -738,12 +748,12 @@ void AppState::record(std::shared_ptr<const LinkCleaningResult> result) {
 }
 
 void AppState::copyCleanedLink(const CleanHistoryEntry& entry) {
-    clipboard_.writeOwnText(fromEngineText(entry.cleanedText()));
+    clipboard_.writeOwnText(entry.sharedCleanedText());
     clearLastError();
 }
 
 void AppState::restoreOriginalLink(const CleanHistoryEntry& entry) {
-    clipboard_.writeOwnText(fromEngineText(entry.originalText()));
+    clipboard_.writeOwnText(entry.sharedOriginalText());
     clearLastError();
 }
 

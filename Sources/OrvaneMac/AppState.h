@@ -68,6 +68,9 @@ struct CleanHistoryEntry {
     // a huge copy is held once however many places show it.
     std::string_view originalText() const { return texts_ ? std::string_view(texts_->originalText) : std::string_view(); }
     std::string_view cleanedText() const { return texts_ ? std::string_view(texts_->cleanedText) : std::string_view(); }
+    // The same texts, shared with the value that holds them: nothing is copied.
+    std::shared_ptr<const std::string> sharedOriginalText() const;
+    std::shared_ptr<const std::string> sharedCleanedText() const;
     void setTexts(std::string originalText, std::string cleanedText);
 
     // A fresh random id; count and names from the removed items.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AppState.h"
+#include "OrvaneCore/Unicode.h"
 #include "Platform/Clipboard.h"
 #include "ToastPresenting.h"
 
@@ -75,11 +76,11 @@ void ClipboardMonitor::inspectClipboard(AppState& appState) {
     const QPointer<ClipboardMonitor> monitor(this);
     const QPointer<AppState> model(&appState);
     clipboard_.readText([monitor, model, changeCount](ClipboardRead read) {
-        if (monitor && model) monitor->inspectText(changeCount, read, *model);
+        if (monitor && model) monitor->inspectText(changeCount, std::move(read), *model);
     });
 }
 
-void ClipboardMonitor::inspectText(std::int64_t changeCount, const ClipboardRead& read, AppState& appState) {
+void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read, AppState& appState) {
     // Another change came while the text was on its way: that copy is gone,
     // and the newer one is read (or was the application's own write).
     if (changeCount != clipboard_.changeCount()) {
@@ -90,17 +91,15 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, const ClipboardRead
         qCDebug(lcClipboard, "change %lld left alone: its text was not handed over", static_cast<long long>(changeCount));
         return;
     }
-    if (read.outcome != ClipboardRead::Outcome::text || read.text.isEmpty()) {
+    if (read.outcome != ClipboardRead::Outcome::text || read.text.empty()) {
         foughtOriginal_.reset();  // something else: a fight is over
         return;
     }
-    const QString& text = read.text;
-    // Bytes that are not UTF-8 arrive as U+FFFD; written back, the cleaned
-    // text would carry that mark in place of each of them, links or not.
-    if (text.contains(QChar::ReplacementCharacter)) return;
+    // Written back, a text that is not UTF-8 would lose its stray bytes, links or not.
+    if (!unicode::isValidUtf8(read.text)) return;
 
-    // Converted once; the text read stays with the caller's copy only.
-    std::string engineText = toEngineText(text);
+    // The bytes read are the engine's text: one copy of the copy, moved on.
+    std::string engineText = std::move(read.text);
     // Only cleanings written at once can start a fight; a warning writes nothing.
     const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(engineText);
     if (step == FightStep::leaveAlone) return;
@@ -110,7 +109,7 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, const ClipboardRead
     if (!result->didChange()) return;
     if (step == FightStep::rewrite) {
         // The same copy once more, not a new one: nothing to record or show.
-        if (clipboard_.writeOwnText(fromEngineText(result->cleanedText))) noteWrittenCleaning(result->originalText);
+        if (clipboard_.writeOwnText(SharedText(result, &result->cleanedText))) noteWrittenCleaning(result->originalText);
         lastChangeCount_ = clipboard_.changeCount();
         return;
     }
@@ -147,7 +146,8 @@ const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
 bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result,
                                           AppState& appState) {
     // Replaces everything, so only the plain text remains.
-    const bool took = clipboard_.writeOwnText(fromEngineText(result->cleanedText));
+    // Served from the shared result: the clipboard keeps no copy of its own.
+    const bool took = clipboard_.writeOwnText(SharedText(result, &result->cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.

@@ -62,7 +62,7 @@ private:
     void inspectClipboard(AppState& appState);
     // The text of change `changeCount` has arrived: cleaned, unless a newer
     // change has come meanwhile.
-    void inspectText(std::int64_t changeCount, const ClipboardRead& read, AppState& appState);
+    void inspectText(std::int64_t changeCount, ClipboardRead read, AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
     bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
     enum class FightStep { none, rewrite, leaveAlone };

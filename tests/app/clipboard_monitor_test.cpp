@@ -115,6 +115,41 @@ struct MonitorRig {
     }
 };
 
+// Hands the monitor the other program's bytes as they are, as the X11 and
+// Wayland reads do.
+class BytesClipboard : public MemoryClipboard {
+public:
+    void copyBytes(std::string bytes) {
+        bytes_ = std::move(bytes);
+        copyFromOtherProgram(QStringLiteral("(bytes)"));
+    }
+    void readText(std::function<void(ClipboardRead)> done) override { done(ClipboardRead::of(bytes_, false)); }
+
+private:
+    std::string bytes_;
+};
+
+// Written back, the cleaned text would have lost or replaced each stray byte.
+TEST(ClipboardMonitorBytes, TextThatIsNotUtf8IsLeftAlone) {
+    for (const char* bytes : {"caf\xe9 https://example.com/a?gclid=1", "https://example.com/a?gclid=1 \xff\xfe",
+                              "https://example.com/a?gclid=1 \xed\xa0\x80", "\xc0\xafhttps://example.com/a?gclid=1",
+                              "https://example.com/a?gclid=1 \xe2\x82"}) {
+        SCOPED_TRACE(bytes);
+        MonitorRig<BytesClipboard> rig;
+        rig.startMonitor();
+        rig.clipboard.copyBytes(bytes);
+        rig.tick(5);
+        EXPECT_FALSE(rig.clipboard.lastOwnChangeCount().has_value());
+        rig.expectCleanings(0, 0);
+    }
+    MonitorRig<BytesClipboard> rig;
+    rig.startMonitor();
+    rig.clipboard.copyBytes("caf\xc3\xa9 https://example.com/a?gclid=1");
+    rig.tick(5);
+    rig.expectCleanings(1, 1);
+    EXPECT_EQ(rig.clipboard.plainText(), QStringLiteral("caf\u00e9 https://example.com/a"));
+}
+
 class ClipboardMonitorTest : public ::testing::TestWithParam<bool>, public MonitorRig<CountingClipboard> {
 protected:
     void SetUp() override { clipboard.setAnnouncesChanges(announcesChanges()); }
@@ -154,10 +189,10 @@ TEST_P(ClipboardMonitorTest, OneCopyEach) {
         {"ignored host written in capitals among others", trackedLink, false, "other.org\n  Example.COM ",
          trackedLink, 0, 1},
         {"secret contents", trackedLink, true, "", trackedLink, 0, 0},
-        // What a clipboard makes of bytes that are not UTF-8: written back,
-        // each of them would turn into this mark for good.
-        {"text with bytes that were not UTF-8", text("caf\xef\xbf\xbd https://example.com/a?gclid=1"), false, "",
-         text("caf\xef\xbf\xbd https://example.com/a?gclid=1"), 0, 1},
+        // The mark itself is text like any other; only bytes that are not
+        // UTF-8 stop a cleaning (below).
+        {"text with a replacement mark of its own", text("caf\xef\xbf\xbd https://example.com/a?gclid=1"), false, "",
+         text("caf\xef\xbf\xbd https://example.com/a"), 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,7 +673,7 @@ TEST_F(QtClipboardMonitorTest, RichTextIsReplacedByThePlainCleanedText) {
     tick();
 
     EXPECT_EQ(clipboard.plainText(), trackedLinkCleaned);
-    EXPECT_EQ(formatsOnClipboard(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(formatsOnClipboard(), (QStringList{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}));
     expectCleanings(1, 1);
     tick(5);
     expectCleanings(1, 1);

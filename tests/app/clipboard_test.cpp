@@ -90,7 +90,10 @@ TEST(QtClipboard, OwnWriteTakesAndReplacesEverything) {
     const std::int64_t before = clipboard.changeCount();
     EXPECT_TRUE(clipboard.writeOwnText(QStringLiteral("mine")));
     EXPECT_EQ(clipboard.changeCount(), before + 1) << "one change, never an empty clipboard in between";
-    EXPECT_EQ(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)->formats(), QStringList{QStringLiteral("text/plain")});
+    // The plain text alone, under its two names.
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)->formats(),
+              (QStringList{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)->text(), QStringLiteral("mine"));
 }
 
 TEST(QtClipboard, PasswordManagerHintMarksTheContentsSecret) {

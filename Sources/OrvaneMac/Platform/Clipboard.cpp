@@ -26,7 +26,17 @@ std::chrono::milliseconds clipboardReadAllowance(std::int64_t bytesReceived) {
     return std::chrono::milliseconds(std::min<std::int64_t>(2000 + 1000 * mebibytes, 60'000));
 }
 
-bool Clipboard::writeOwnText(const QString& text) {
+ClipboardRead ClipboardRead::ofLatin1(const QByteArray& bytes) {
+    const QByteArray utf8 = QString::fromLatin1(bytes).toUtf8();
+    return of(std::string(utf8.constData(), std::size_t(utf8.size())), false);
+}
+
+SharedText sharedText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return std::make_shared<const std::string>(utf8.constData(), std::size_t(utf8.size()));
+}
+
+bool Clipboard::writeOwnText(SharedText text) {
     // Platforms announce the write from inside it, before its counter could be
     // remembered; a listener then would take the write for another program's copy.
     writingOwnText_ = true;
@@ -38,6 +48,11 @@ bool Clipboard::writeOwnText(const QString& text) {
     return took;
 }
 
+void Clipboard::replaceContents(const SharedText& text) {
+    clearContents();
+    setPlainText(QString::fromUtf8(text->data(), qsizetype(text->size())));
+}
+
 void Clipboard::announceChange() {
     if (writingOwnText_) {
         changedDuringOwnWrite_ = true;
@@ -45,6 +60,10 @@ void Clipboard::announceChange() {
     }
     // A copy, so a handler may replace itself while it runs.
     if (const std::function<void()> handler = changeHandler_) handler();
+}
+
+bool MemoryClipboard::holdsOwnText(const SharedText& text) const {
+    return text_ == QString::fromUtf8(text->data(), qsizetype(text->size()));
 }
 
 void MemoryClipboard::readText(std::function<void(ClipboardRead)> done) {
@@ -113,20 +132,50 @@ bool QtClipboard::isConcealed() const {
 
 void QtClipboard::clearContents() { systemClipboard()->clear(QClipboard::Clipboard); }
 
-void QtClipboard::setPlainText(const QString& text) { replaceContents(text); }
+void QtClipboard::setPlainText(const QString& text) { replaceContents(sharedText(text)); }
 
-void QtClipboard::replaceContents(const QString& text) {
-    auto* contents = new QMimeData;
-    contents->setText(text);
+namespace {
+
+// Plain text served from a shared UTF-8 text. Qt's own QMimeData::setText
+// would keep a UTF-16 copy of it for as long as the application owns the
+// clipboard; this keeps none, and each request gets its bytes fresh. (A
+// view into the shared text could outlive it: Qt keeps what it hands out
+// for a transfer in pieces after the contents are replaced.)
+class SharedTextMimeData : public QMimeData {
+public:
+    explicit SharedTextMimeData(SharedText text) : text_(std::move(text)) {}
+    const SharedText& sharedText() const { return text_; }
+
+    // Qt's X11 clipboard offers "text/plain" as UTF8_STRING, STRING (in
+    // Latin-1) and TEXT; programs that ask by MIME type get the UTF-8 too.
+    QStringList formats() const override {
+        return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+    }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override {
+        if (!hasFormat(format)) return {};
+        return QByteArray(text_->data(), qsizetype(text_->size()));
+    }
+
+private:
+    SharedText text_;
+};
+
+}  // namespace
+
+void QtClipboard::replaceContents(const SharedText& text) {
+    auto* contents = new SharedTextMimeData(text);
     written_ = contents;
     systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
 }
 
-bool QtClipboard::holdsOwnText(const QString& text) const {
+bool QtClipboard::holdsOwnText(const SharedText& text) const {
     // On X11 this asks the server who owns the clipboard: after a refused
     // write Qt still keeps the contents, but hands out the other owner's.
     const QMimeData* contents = clipboardContents();
-    return contents && contents == written_ && contents->text() == text;
+    return contents && contents == written_ && static_cast<const SharedTextMimeData*>(contents)->sharedText() == text;
 }
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Scheduler.h"
 
@@ -19,21 +20,36 @@ namespace orvane {
 // What one read of the clipboard found.
 struct ClipboardRead {
     enum class Outcome {
-        text,       // `text` holds the plain text
+        text,       // `text` holds the plain text, as the copying program's UTF-8 bytes
         noText,     // an image, files, nothing
         concealed,  // marked secret by the copying program: the text was not fetched
         failed,     // the copying program did not hand its text over in time, or refused
     };
     Outcome outcome = Outcome::noText;
-    QString text;
+    // Handed to the engine as it is: a huge copy is not converted to UTF-16
+    // and back. Not checked here: bytes that are not UTF-8 come as they were.
+    std::string text;
 
-    static ClipboardRead of(std::optional<QString> text, bool concealed) {
+    static ClipboardRead of(std::optional<std::string> text, bool concealed) {
         if (concealed) return {Outcome::concealed, {}};
         if (!text) return {Outcome::noText, {}};
         return {Outcome::text, std::move(*text)};
     }
+    static ClipboardRead of(const std::optional<QString>& text, bool concealed) {
+        if (!text) return of(std::optional<std::string>(), concealed);
+        const QByteArray utf8 = text->toUtf8();
+        return of(std::optional<std::string>(std::in_place, utf8.constData(), std::size_t(utf8.size())), concealed);
+    }
+    static ClipboardRead of(std::nullopt_t, bool concealed) { return of(std::optional<std::string>(), concealed); }
+    // Bytes under a Latin-1 target (STRING), in UTF-8.
+    static ClipboardRead ofLatin1(const QByteArray& bytes);
     bool operator==(const ClipboardRead&) const = default;
 };
+
+// A text in UTF-8 shared with whoever else holds it (a cleaning's result):
+// a clipboard that serves it from there keeps no copy of its own.
+using SharedText = std::shared_ptr<const std::string>;
+SharedText sharedText(const QString& text);
 
 // How long a read of another program's copy may take in all: 2 s, and 1 s
 // more for every MiB that has arrived, at most a minute. A large copy from a
@@ -63,7 +79,8 @@ public:
     // copy. The changes it makes are announced once, after that counter is
     // known. True when the write took: the clipboard holds the text now. (An
     // X server refuses a write stamped before another program's newer copy.)
-    bool writeOwnText(const QString& text);
+    bool writeOwnText(const QString& text) { return writeOwnText(sharedText(text)); }
+    bool writeOwnText(SharedText text);
     std::optional<std::int64_t> lastOwnChangeCount() const { return lastOwnChangeCount_; }
 
     // Called after a change of the contents where the platform announces one
@@ -75,12 +92,9 @@ protected:
     // For implementations: the contents have changed and the counter has moved.
     void announceChange();
     // Puts `text` in place of everything on the clipboard: clear, then set.
-    virtual void replaceContents(const QString& text) {
-        clearContents();
-        setPlainText(text);
-    }
+    virtual void replaceContents(const SharedText& text);
     // Whether the clipboard holds the application's own write of `text`.
-    virtual bool holdsOwnText(const QString& text) const = 0;
+    virtual bool holdsOwnText(const SharedText& text) const = 0;
 
 private:
     std::optional<std::int64_t> lastOwnChangeCount_;
@@ -150,7 +164,7 @@ public:
 
 protected:
     // Compared without a read, so tests that count reads see only the monitor's.
-    bool holdsOwnText(const QString& text) const override { return text_ == text; }
+    bool holdsOwnText(const SharedText& text) const override;
 
 private:
     void changed() {
@@ -198,8 +212,8 @@ signals:
 protected:
     // One change instead of two: an empty clipboard in between would make a
     // program pasting at that moment get nothing.
-    void replaceContents(const QString& text) override;
-    bool holdsOwnText(const QString& text) const override;
+    void replaceContents(const SharedText& text) override;
+    bool holdsOwnText(const SharedText& text) const override;
 
 private:
     std::int64_t changeCount_ = 0;

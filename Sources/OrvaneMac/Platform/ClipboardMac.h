@@ -20,7 +20,9 @@ public:
     bool announcesChanges() const override { return false; }
 
 protected:
-    bool holdsOwnText(const QString& text) const override { return plainText() == text; }
+    bool holdsOwnText(const SharedText& text) const override {
+        return plainText() == QString::fromUtf8(text->data(), qsizetype(text->size()));
+    }
 };
 
 }  // namespace orvane

@@ -36,7 +36,7 @@ constexpr const char* secretHintMimeTypes[] = {"x-kde-passwordManagerHint", "app
 // it, without ever blocking the event loop.
 class WaylandClipboard::Writer : public QObject {
 public:
-    Writer(int fd, QByteArray data, QObject* parent)
+    Writer(int fd, SharedText data, QObject* parent)
         : QObject(parent), fd_(fd), data_(std::move(data)), notifier_(fd, QSocketNotifier::Write, this) {
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { writeSome(); });
@@ -46,8 +46,8 @@ public:
 
 private:
     void writeSome() {
-        while (written_ < data_.size()) {
-            const ssize_t got = ::write(fd_, data_.constData() + written_, std::size_t(data_.size() - written_));
+        while (written_ < data_->size()) {
+            const ssize_t got = ::write(fd_, data_->data() + written_, data_->size() - written_);
             if (got > 0) {
                 written_ += got;
             } else if (got < 0 && errno == EINTR) {
@@ -63,8 +63,8 @@ private:
     }
 
     int fd_;
-    QByteArray data_;
-    qsizetype written_ = 0;
+    SharedText data_;
+    std::size_t written_ = 0;
     QSocketNotifier notifier_;
 };
 
@@ -202,7 +202,7 @@ void WaylandClipboard::failed(const char* what) {
              std::strerror(wl_display_get_error(display_)));
     if (ownSource_) {
         ownSource_ = nullptr;
-        ownText_.clear();
+        ownText_.reset();
         emit ownSelectionLost();
     }
 }
@@ -282,13 +282,13 @@ const std::string* offeredName(const std::vector<std::string>& offered, const ch
 
 std::optional<QString> WaylandClipboard::ownText() const {
     if (!ownSource_) return std::nullopt;
-    return QString::fromUtf8(ownText_);
+    return QString::fromUtf8(ownText_->data(), qsizetype(ownText_->size()));
 }
 
 void WaylandClipboard::readText(std::function<void(ClipboardRead)> done) {
     abandonRead();
     readDone_ = std::move(done);
-    if (ownSource_) return finishRead(ClipboardRead::of(ownText(), false));
+    if (ownSource_) return finishRead(ClipboardRead::of(*ownText_, false));
     const Offer* offer = selectionOffer();
     if (broken_ || !offer) return finishRead(ClipboardRead::of(std::nullopt, false));
     readOffer_ = offer->proxy;
@@ -319,7 +319,10 @@ void WaylandClipboard::readFrom(std::size_t hint) {
                 qWarning("orvane: the program that copied did not hand over its text in time; the copy is left alone");
                 return finishRead({ClipboardRead::Outcome::failed, {}});
             }
-            finishRead(ClipboardRead::of(latin1 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes), false));
+            if (latin1) return finishRead(ClipboardRead::ofLatin1(*bytes));
+            std::string text = bytes->toStdString();
+            bytes.reset();
+            finishRead(ClipboardRead::of(std::move(text), false));
         });
     }
     finishRead(ClipboardRead::of(std::nullopt, false));
@@ -342,13 +345,13 @@ void WaylandClipboard::receive(const std::string& mimeType, std::function<void(s
     pipe_ = new PipeReader(fds[0], readStart_, readReceived_, std::move(done), this);
 }
 
-void WaylandClipboard::finishRead(const ClipboardRead& read) {
+void WaylandClipboard::finishRead(ClipboardRead read) {
     if (pipe_) {
         pipe_->deleteLater();
         pipe_ = nullptr;
     }
     readOffer_ = nullptr;
-    if (auto done = std::exchange(readDone_, nullptr)) done(read);
+    if (auto done = std::exchange(readDone_, nullptr)) done(std::move(read));
 }
 
 void WaylandClipboard::abandonRead() {
@@ -363,7 +366,7 @@ void WaylandClipboard::abandonRead() {
 
 // MARK: Writing
 
-void WaylandClipboard::replaceContents(const QString& text) {
+void WaylandClipboard::replaceContents(const SharedText& text) {
     if (broken_) return;
     static const zwlr_data_control_source_v1_listener sourceListener = {
         [](void* data, zwlr_data_control_source_v1* source, const char* mimeType, std::int32_t fd) {
@@ -380,7 +383,7 @@ void WaylandClipboard::replaceContents(const QString& text) {
     // The previous own write is replaced here; its readers keep their copy.
     if (ownSource_) zwlr_data_control_source_v1_destroy(ownSource_);
     ownSource_ = source;
-    ownText_ = text.toUtf8();
+    ownText_ = text;
     flush();
     // Counted at once, as on X11; the compositor's news of it is not a change.
     ++changeCount_;
@@ -392,14 +395,14 @@ void WaylandClipboard::clearContents() {
     zwlr_data_control_device_v1_set_selection(device_, nullptr);
     if (ownSource_) zwlr_data_control_source_v1_destroy(ownSource_);
     ownSource_ = nullptr;
-    ownText_.clear();
+    ownText_.reset();
     flush();
     ++changeCount_;
     announceChange();
 }
 
-bool WaylandClipboard::holdsOwnText(const QString& text) const {
-    return ownSource_ && !broken_ && QString::fromUtf8(ownText_) == text;
+bool WaylandClipboard::holdsOwnText(const SharedText& text) const {
+    return ownSource_ && !broken_ && ownText_ == text;
 }
 
 // MARK: Events
@@ -457,7 +460,7 @@ void WaylandClipboard::onCancelled(zwlr_data_control_source_v1* source) {
     zwlr_data_control_source_v1_destroy(source);
     if (source != ownSource_) return;
     ownSource_ = nullptr;
-    ownText_.clear();
+    ownText_.reset();
     emit ownSelectionLost();
 }
 

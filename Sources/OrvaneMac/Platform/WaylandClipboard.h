@@ -48,7 +48,7 @@ public:
     // The text of this client's own latest write, while it is the selection.
     std::optional<QString> ownText() const;
     void clearContents() override;
-    void setPlainText(const QString& text) override { replaceContents(text); }
+    void setPlainText(const QString& text) override { replaceContents(sharedText(text)); }
     // Every new selection comes as an event of the compositor's.
     bool announcesChanges() const override { return true; }
 
@@ -65,8 +65,8 @@ signals:
     void ownSelectionLost();
 
 protected:
-    void replaceContents(const QString& text) override;
-    bool holdsOwnText(const QString& text) const override;
+    void replaceContents(const SharedText& text) override;
+    bool holdsOwnText(const SharedText& text) const override;
 
 private:
     struct Offer {
@@ -87,7 +87,7 @@ private:
     // Asks the read's offer for `mimeType`; `done` gets the bytes, or
     // nothing when the owner fails or runs out of time.
     void receive(const std::string& mimeType, std::function<void(std::optional<QByteArray>)> done);
-    void finishRead(const ClipboardRead& read);
+    void finishRead(ClipboardRead read);
     void abandonRead();
 
     // Protocol events.
@@ -128,7 +128,7 @@ private:
 
     // This client's latest write, while it is the selection, and its text.
     zwlr_data_control_source_v1* ownSource_ = nullptr;
-    QByteArray ownText_;
+    SharedText ownText_;  // shared with its writers, which may outlive the write
 };
 
 }  // namespace orvane

@@ -122,7 +122,7 @@ struct X11ClipboardReader::Worker {
         Wait wait = Wait::ready;
         bool refused = false;
         xcb_atom_t type = 0;
-        QByteArray bytes;
+        std::string bytes;
         bool truncated = false;  // more items than asked for
     };
 
@@ -151,12 +151,21 @@ struct X11ClipboardReader::Worker {
         }
         result.type = reply->type;
         if (reply->type != incr) {
-            result.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                                      xcb_get_property_value_length(reply));
+            result.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                                std::size_t(xcb_get_property_value_length(reply)));
             result.truncated = reply->bytes_after > 0;
             read.received += result.bytes.size();
             std::free(reply);
             return result;
+        }
+        // The INCR value is the owner's lower bound for the size: room for
+        // that much at once spares a huge copy its doublings, each of which
+        // would hold the old and the new buffer at once. Not yet touched,
+        // the room costs no memory; a bound past 1 GiB is not believed.
+        if (xcb_get_property_value_length(reply) >= 4) {
+            std::uint32_t bound = 0;
+            std::memcpy(&bound, xcb_get_property_value(reply), sizeof bound);
+            result.bytes.reserve(std::min<std::uint32_t>(bound, 1u << 30));
         }
         std::free(reply);
         // INCR: each new value of the property is the next piece; an empty one ends it.
@@ -177,7 +186,7 @@ struct X11ClipboardReader::Worker {
             }
             const int length = xcb_get_property_value_length(piece);
             if (result.type == 0) result.type = piece->type;
-            result.bytes.append(static_cast<const char*>(xcb_get_property_value(piece)), length);
+            result.bytes.append(static_cast<const char*>(xcb_get_property_value(piece)), std::size_t(length));
             read.received += length;
             std::free(piece);
             if (length == 0) return result;
@@ -198,7 +207,7 @@ struct X11ClipboardReader::Worker {
         if (offered.wait != Wait::ready) return unfinished(offered.wait, "list of formats");
         if (offered.refused || offered.type != XCB_ATOM_ATOM) return ClipboardRead::of(std::nullopt, false);
         std::vector<xcb_atom_t> atoms(std::size_t(offered.bytes.size()) / sizeof(xcb_atom_t));
-        std::memcpy(atoms.data(), offered.bytes.constData(), atoms.size() * sizeof(xcb_atom_t));
+        std::memcpy(atoms.data(), offered.bytes.data(), atoms.size() * sizeof(xcb_atom_t));
         const auto offers = [&](xcb_atom_t wanted) {
             return wanted != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
         };
@@ -209,16 +218,18 @@ struct X11ClipboardReader::Worker {
             const Converted mark = convert(read, hint, 1024);
             if (mark.wait == Wait::superseded) return std::nullopt;
             // A mark that cannot be read is taken as meant.
-            if (mark.wait != Wait::ready || mark.refused || mark.bytes.trimmed() == "secret")
+            if (mark.wait != Wait::ready || mark.refused ||
+                QByteArray::fromStdString(mark.bytes).trimmed() == "secret")
                 return ClipboardRead::of(std::nullopt, true);
         }
         for (std::size_t i = 0; i < textAtoms.size(); ++i) {
             if (!offers(textAtoms[i])) continue;
-            const Converted text = convert(read, textAtoms[i]);
+            Converted text = convert(read, textAtoms[i]);
             if (text.wait != Wait::ready) return unfinished(text.wait, "text");
             if (text.refused) return ClipboardRead::of(std::nullopt, false);
             const bool latin1 = textTargets[i].latin1 || text.type == XCB_ATOM_STRING;
-            return ClipboardRead::of(latin1 ? QString::fromLatin1(text.bytes) : QString::fromUtf8(text.bytes), false);
+            if (latin1) return ClipboardRead::ofLatin1(QByteArray::fromStdString(text.bytes));
+            return ClipboardRead::of(std::move(text.bytes), false);
         }
         if (offered.truncated) {
             qWarning("orvane: the program that copied offers more than %u formats, none of the first of them "
@@ -249,10 +260,10 @@ struct X11ClipboardReader::Worker {
             const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_create_window(connection, XCB_COPY_FROM_PARENT, read.window, root, 0, 0, 1, 1, 0,
                               XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-            const std::optional<ClipboardRead> outcome = perform(read);
+            std::optional<ClipboardRead> outcome = perform(read);
             xcb_destroy_window(connection, read.window);
             xcb_flush(connection);
-            if (outcome) deliver(read.generation, *outcome);
+            if (outcome) deliver(read.generation, std::move(*outcome));
             if (xcb_connection_has_error(connection)) {
                 qWarning("orvane: the X11 connection for reading the clipboard was lost; copies are no longer read");
                 deliver(read.generation, ClipboardRead{ClipboardRead::Outcome::failed, {}});
@@ -288,11 +299,12 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::connect() {
 X11ClipboardReader::X11ClipboardReader(std::unique_ptr<Worker> worker)
     : worker_(std::move(worker)), context_(std::make_unique<QObject>()) {
     thread_ = std::thread([this] {
-        worker_->run([this](std::uint64_t generation, const ClipboardRead& outcome) {
-            // Handed to the main thread; dropped there if a newer read was asked for meanwhile.
-            QMetaObject::invokeMethod(context_.get(), [this, generation, outcome] {
+        worker_->run([this](std::uint64_t generation, ClipboardRead outcome) {
+            // Handed to the main thread (moved, never copied: it may be huge);
+            // dropped there if a newer read was asked for meanwhile.
+            QMetaObject::invokeMethod(context_.get(), [this, generation, outcome = std::move(outcome)]() mutable {
                 if (generation != generation_ || !done_) return;
-                std::exchange(done_, nullptr)(outcome);
+                std::exchange(done_, nullptr)(std::move(outcome));
             }, Qt::QueuedConnection);
         });
     });
