@@ -19,12 +19,13 @@
 
 #include "Platform/SingleInstance.h"
 #include "TestSupport.h"
+#include "../ForeignSocketServer.h"
 
 using namespace orvane;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t nobody = ForeignSocketServer::nobody;
 
 mode_t modeOf(const QString& path) {
     struct stat status {};
@@ -173,62 +174,6 @@ TEST_F(SocketFolderChoice, DefaultSocketWithoutARuntimeFolder) {
 
 namespace {
 
-// A server of another user at `socketPath`, in a child process: it binds as
-// this user (so it may enter a folder of this user's), then becomes nobody
-// before it listens, so its peer credentials are nobody's. Whatever a client
-// sends it comes back through `received`.
-struct ForeignServer {
-    pid_t pid = -1;
-    int received = -1;
-
-    bool start(const QString& socketPath) {
-        int ready[2], data[2];
-        if (::pipe(ready) != 0 || ::pipe(data) != 0) return false;
-        const QByteArray name = QFile::encodeName(socketPath);
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            ::close(data[0]);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(1);
-            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::listen(server, 4) != 0) _exit(1);
-            [[maybe_unused]] ssize_t written = ::write(ready[1], "l", 1);
-            for (;;) {
-                const int client = ::accept(server, nullptr, nullptr);
-                if (client < 0) _exit(1);
-                char buffer[256];
-                for (ssize_t got; (got = ::read(client, buffer, sizeof buffer)) > 0;)
-                    written = ::write(data[1], buffer, size_t(got));
-                ::close(client);
-            }
-        }
-        ::close(ready[1]);
-        ::close(data[1]);
-        received = data[0];
-        ::fcntl(received, F_SETFL, O_NONBLOCK);
-        char byte = 0;
-        const bool listening = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        return listening;
-    }
-    // What it was sent so far.
-    QByteArray sent() const {
-        QByteArray all;
-        char buffer[256];
-        for (ssize_t got; (got = ::read(received, buffer, sizeof buffer)) > 0;) all.append(buffer, got);
-        return all;
-    }
-    ~ForeignServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (received >= 0) ::close(received);
-    }
-};
 
 }  // namespace
 
@@ -240,8 +185,9 @@ TEST(SingleInstanceTest, AServerOfAnotherUserIsNotHandedAnything) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString socketPath = QDir(folder.path()).filePath(SingleInstance::socketName);
-    ForeignServer foreign;
-    ASSERT_TRUE(foreign.start(socketPath));
+    // Bound as this user (it may enter this user's folder), listening as nobody.
+    ForeignSocketServer foreign;
+    ASSERT_TRUE(foreign.start(QFile::encodeName(socketPath), false));
 
     SingleInstance first(socketPath);
     {

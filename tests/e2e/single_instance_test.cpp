@@ -2,6 +2,7 @@
 // runtime folder, the other user gets there first in the shared temporary
 // folder, and the application still starts and keeps its socket private.
 #include "Desktop.h"
+#include "../ForeignSocketServer.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,69 +15,8 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t nobody = ForeignSocketServer::nobody;
 
-// Another user (nobody) in the shared temporary folder: it takes the name
-// Qt would give this user's runtime folder and listens on "orvane.socket"
-// beside it. What any client sends it comes back through a pipe.
-class OtherUser {
-public:
-    bool start(const QString& sharedFolder) {
-        int ready[2], data[2];
-        if (::pipe(ready) != 0 || ::pipe(data) != 0) return false;
-        const passwd* user = ::getpwuid(::geteuid());
-        const QByteArray runtime =
-            QFile::encodeName(QDir(sharedFolder).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
-        const QByteArray socketPath = QFile::encodeName(QDir(sharedFolder).filePath(QStringLiteral("orvane.socket")));
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(data[0]);
-            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::mkdir(runtime.constData(), 0700) != 0) _exit(1);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                ::chmod(socketPath.constData(), 0777) != 0 || ::listen(server, 4) != 0)
-                _exit(1);
-            [[maybe_unused]] ssize_t written = ::write(ready[1], "l", 1);
-            for (;;) {
-                const int client = ::accept(server, nullptr, nullptr);
-                if (client < 0) _exit(1);
-                char buffer[256];
-                for (ssize_t got; (got = ::read(client, buffer, sizeof buffer)) > 0;)
-                    written = ::write(data[1], buffer, size_t(got));
-                ::close(client);
-            }
-        }
-        ::close(ready[1]);
-        ::close(data[1]);
-        received_ = data[0];
-        ::fcntl(received_, F_SETFL, O_NONBLOCK);
-        char byte = 0;
-        const bool listening = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        return listening;
-    }
-    QByteArray received() const {
-        QByteArray all;
-        char buffer[256];
-        for (ssize_t got; (got = ::read(received_, buffer, sizeof buffer)) > 0;) all.append(buffer, got);
-        return all;
-    }
-    ~OtherUser() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (received_ >= 0) ::close(received_);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int received_ = -1;
-};
 
 struct stat statusOf(const QString& path) {
     struct stat status {};
@@ -89,13 +29,18 @@ TEST_F(Desktop, AnotherUsersSocketInTheSharedTemporaryFolderIsNeverHandedOver) {
     QTemporaryDir shared;
     ASSERT_TRUE(shared.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
-    OtherUser other;
-    ASSERT_TRUE(other.start(shared.path()));
+    // Another user gets there first: it takes the name Qt would give this
+    // user's runtime folder and listens on "orvane.socket" beside it.
+    const passwd* user = ::getpwuid(::geteuid());
+    const QByteArray runtime =
+        QFile::encodeName(QDir(shared.path()).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+    ForeignSocketServer other;
+    ASSERT_TRUE(other.start(QFile::encodeName(QDir(shared.path()).filePath(QStringLiteral("orvane.socket"))), true, runtime));
 
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), shared.path());
     startApp();
-    EXPECT_EQ(other.received(), QByteArray()) << "the other user's socket was told something";
+    EXPECT_EQ(other.sent(), QByteArray()) << "the other user's socket was told something";
 
     // The socket is in a folder of this user's alone.
     const QString folder = path(QStringLiteral("cache/orvane-runtime"));
@@ -111,7 +56,7 @@ TEST_F(Desktop, AnotherUsersSocketInTheSharedTemporaryFolderIsNeverHandedOver) {
     ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
     EXPECT_EQ(second.process->exitCode(), 0);
     EXPECT_TRUE(app->waitFor("orvane: reopen requested"));
-    EXPECT_EQ(other.received(), QByteArray());
+    EXPECT_EQ(other.sent(), QByteArray());
 }
 
 }  // namespace
