@@ -300,16 +300,19 @@ protected:
 
     // Copies as a Wayland program: wl-copy serves the text in the background
     // until another program copies.
-    void waylandCopy(const QString& text) {
+    void waylandCopy(const QString& text) { copyWith(QStringLiteral("wl-copy"), {}, text); }
+    // `program` takes `text` from its standard input and keeps serving it in
+    // the background; it must not hold the pipes open meanwhile.
+    void copyWith(const QString& program, const QStringList& arguments, const QString& text) {
         QProcess copier;
-        prepare(copier, QStringLiteral("wl-copy"), {});
+        prepare(copier, program, arguments);
         copier.setStandardOutputFile(QProcess::nullDevice());
         copier.setStandardErrorFile(QProcess::nullDevice());
         copier.start();
         copier.write(text.toUtf8());
         copier.closeWriteChannel();
         ASSERT_TRUE(copier.waitForFinished(patienceMs));
-        ASSERT_EQ(copier.exitCode(), 0) << "wl-copy failed";
+        ASSERT_EQ(copier.exitCode(), 0) << qPrintable(program) << " failed";
     }
     // What a Wayland program pastes; empty when nothing is on the clipboard.
     QString waylandPaste(int timeoutMs = 2000) {
@@ -323,14 +326,7 @@ protected:
     // Copies as an X11 program; XWayland hands it on only while one of its
     // windows has the focus.
     void x11Copy(const QString& text) {
-        QProcess copier;
-        prepare(copier, QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-        copier.setStandardOutputFile(QProcess::nullDevice());
-        copier.setStandardErrorFile(QProcess::nullDevice());
-        copier.start();
-        copier.write(text.toUtf8());
-        copier.closeWriteChannel();
-        ASSERT_TRUE(copier.waitForFinished(patienceMs));
+        copyWith(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
     }
     QString x11Paste(int timeoutMs = 2000) {
         const Ran pasted = run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
