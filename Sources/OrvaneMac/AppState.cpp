@@ -554,13 +554,17 @@ private:
     const char* end_;
 };
 
-std::optional<CleanHistoryEntry> decodeStoredEntry(const QByteArray& bytes) {
+}  // namespace
+
+std::optional<CleanHistoryEntry> decodeHistoryEntry(const QByteArray& bytes) {
     if (std::optional<CleanHistoryEntry> entry = StoredEntryReader(bytes).read()) return entry;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     return error.error == QJsonParseError::NoError && document.isObject() ? entryFromJson(document.object())
                                                                           : std::nullopt;
 }
+
+namespace {
 
 // The stored history is "[", the entries with "," between them, and "]": the
 // separators are pieces of their own, so that each entry is one piece.
@@ -706,7 +710,7 @@ AppState::StoredHistory AppState::decodeStoredHistory(const DataPieces& stored) 
     }
     StoredHistory history;
     for (qsizetype i = 0; asSaved && i < count; ++i) {
-        std::optional<CleanHistoryEntry> entry = decodeStoredEntry(stored.at(2 * i + 1)->bytes());
+        std::optional<CleanHistoryEntry> entry = decodeHistoryEntry(stored.at(2 * i + 1)->bytes());
         if (!entry) {
             asSaved = false;
             break;
