@@ -14,6 +14,8 @@
 #include <QJsonParseError>
 #include <QPromise>
 #include <QThreadPool>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace orvane {
@@ -362,6 +364,208 @@ QByteArray encodeStoredEntry(const StoredEntry& entry) {
     return json;
 }
 
+// Reads one entry as encodeStoredEntry writes it, straight from its UTF-8
+// bytes: the texts go into their strings without a UTF-16 copy. It knows
+// compact objects of the entry's own members, each once; for anything else
+// (whitespace, other members, ill-formed UTF-8, lone surrogates) it gives
+// nothing and the entry is read through Qt's parser instead.
+class StoredEntryReader {
+public:
+    explicit StoredEntryReader(const QByteArray& bytes) : at_(bytes.constData()), end_(at_ + bytes.size()) {}
+
+    std::optional<CleanHistoryEntry> read() {
+        std::optional<std::string> id, original, cleaned;
+        std::optional<QStringList> names;
+        std::optional<double> cleanedAt;
+        std::optional<qint64> removedCount;
+        if (!take('{')) return std::nullopt;
+        for (bool first = true; !take('}'); first = false) {
+            if (!first && !take(',')) return std::nullopt;
+            std::string key;
+            if (!string(key) || !take(':')) return std::nullopt;
+            bool ok = false;
+            if (key == "id" && !id) ok = string(id.emplace());
+            else if (key == "originalText" && !original) ok = string(original.emplace());
+            else if (key == "cleanedText" && !cleaned) ok = string(cleaned.emplace());
+            else if (key == "removedParameterNames" && !names) ok = stringList(names.emplace());
+            else if (key == "cleanedAt" && !cleanedAt) ok = (cleanedAt = number()).has_value();
+            else if (key == "removedCount" && !removedCount) ok = (removedCount = wholeNumber()).has_value();
+            if (!ok) return std::nullopt;
+        }
+        if (at_ != end_ || !id || !original || !cleaned || !names || !cleanedAt || !removedCount) return std::nullopt;
+
+        CleanHistoryEntry entry;
+        // Only the 36-character form, in either case.
+        const QString idText = QString::fromStdString(*id);
+        entry.id = QUuid::fromString(idText);
+        if (idText.size() != 36 || entry.id.toString(QUuid::WithoutBraces) != idText.toLower()) return std::nullopt;
+        entry.setTexts(std::move(*original), std::move(*cleaned));
+        entry.removedCount = *removedCount;
+        entry.removedParameterNames = std::move(*names);
+        if (!(std::abs(*cleanedAt) < 1.0e15)) return std::nullopt;
+        entry.cleanedAt = QDateTime::fromMSecsSinceEpoch(
+            referenceDateMSecsSinceEpoch + std::llround(*cleanedAt * 1000.0), QTimeZone::utc());
+        return entry;
+    }
+
+private:
+    bool take(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    std::optional<char32_t> hex4() {
+        if (end_ - at_ < 4) return std::nullopt;
+        char32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(*at_++);
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + char32_t(digit);
+        }
+        return value;
+    }
+
+    static void appendUtf8(std::string& out, char32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+
+    bool string(std::string& out) {
+        if (!take('"')) return false;
+        const char* closing = at_;
+        while (closing < end_ && *closing != '"') {
+            if (*closing == '\\' && ++closing == end_) return false;
+            ++closing;
+        }
+        if (closing == end_) return false;
+        out.reserve(std::size_t(closing - at_));  // escapes only shorten it
+        const std::string_view whole(at_, std::size_t(end_ - at_));
+        const char* plainFrom = at_;
+        const auto flush = [&] { out.append(plainFrom, std::size_t(at_ - plainFrom)); };
+        while (*at_ != '"') {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c >= 0x80) {
+                const std::size_t length = sequenceLength(whole, std::size_t(at_ - whole.data()));
+                if (length == 0) return false;
+                at_ += length;
+                continue;
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                ++at_;
+                continue;
+            }
+            flush();
+            ++at_;
+            const char escape = *at_++;
+            switch (escape) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                std::optional<char32_t> unit = hex4();
+                if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return false;
+                if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+                    if (!take('\\') || !take('u')) return false;
+                    const std::optional<char32_t> low = hex4();
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+                    unit = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                appendUtf8(out, *unit);
+                break;
+            }
+            default: return false;
+            }
+            plainFrom = at_;
+        }
+        flush();
+        ++at_;
+        return true;
+    }
+
+    bool stringList(QStringList& out) {
+        if (!take('[')) return false;
+        for (bool first = true; !take(']'); first = false) {
+            if (!first && !take(',')) return false;
+            std::string name;
+            if (!string(name)) return false;
+            out.append(QString::fromStdString(name));
+        }
+        return true;
+    }
+
+    // The text of a JSON number.
+    std::optional<std::string_view> numberText() {
+        const char* start = at_;
+        while (at_ < end_ && (std::isdigit(static_cast<unsigned char>(*at_)) || *at_ == '-' || *at_ == '+' ||
+                              *at_ == '.' || *at_ == 'e' || *at_ == 'E'))
+            ++at_;
+        if (at_ == start) return std::nullopt;
+        return std::string_view(start, std::size_t(at_ - start));
+    }
+
+    std::optional<double> number() {
+        const std::optional<std::string_view> text = numberText();
+        if (!text) return std::nullopt;
+        double value = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+        return value;
+    }
+
+    // An integral number as Qt reads it; anything unusual is left to Qt.
+    std::optional<qint64> wholeNumber() {
+        const std::optional<std::string_view> text = numberText();
+        if (!text || text->find_first_of(".eE+") != std::string_view::npos) return std::nullopt;
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error != std::errc() || end != text->data() + text->size() || std::abs(double(value)) >= 9.0e15)
+            return std::nullopt;
+        return value;
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
+std::optional<CleanHistoryEntry> decodeHistoryEntry(const QByteArray& bytes) {
+    if (std::optional<CleanHistoryEntry> entry = StoredEntryReader(bytes).read()) return entry;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError && document.isObject() ? entryFromJson(document.object())
+                                                                          : std::nullopt;
+}
+
+namespace {
+
 // The stored history is "[", the entries with "," between them, and "]": the
 // separators are pieces of their own, so that each entry is one piece.
 const std::shared_ptr<const DataPiece>& separatorPiece(char separator) {
@@ -506,11 +710,7 @@ AppState::StoredHistory AppState::decodeStoredHistory(const DataPieces& stored) 
     }
     StoredHistory history;
     for (qsizetype i = 0; asSaved && i < count; ++i) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(stored.at(2 * i + 1)->bytes(), &error);
-        std::optional<CleanHistoryEntry> entry =
-            error.error == QJsonParseError::NoError && document.isObject() ? entryFromJson(document.object())
-                                                                           : std::nullopt;
+        std::optional<CleanHistoryEntry> entry = decodeHistoryEntry(stored.at(2 * i + 1)->bytes());
         if (!entry) {
             asSaved = false;
             break;

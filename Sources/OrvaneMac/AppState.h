@@ -97,6 +97,9 @@ QByteArray encodeHistoryEntry(const CleanHistoryEntry& entry);
 void appendJsonStringBody(QByteArray& out, std::string_view text);
 // All or nothing: nothing when any part of the document does not decode.
 std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data);
+// One object of that array; the form encodeHistoryEntry writes is read
+// straight from its UTF-8 bytes, any other through Qt's parser.
+std::optional<CleanHistoryEntry> decodeHistoryEntry(const QByteArray& data);
 
 // The calendar date of `moment` in `zone`, as "yyyy-MM-dd".
 QString dayKey(const QDateTime& moment, const QTimeZone& zone);

@@ -810,6 +810,52 @@ TEST(AppStateFileStoreTest, ACleaningWritesItsEntryNotTheWholeHistory) {
     EXPECT_EQ(reopened.dataValue("historyEntries"), encodeHistory(state.historyEntries()));
 }
 
+// With a stored history of a huge copy, the model offers its state at once,
+// before that entry's piece has been read from the disk; the entry follows.
+// A piece found damaged then leaves the history empty and the rest as stored.
+TEST(AppStateFileStoreTest, AStartWithAHugeStoredHistoryDoesNotWaitForIt) {
+    VirtualScheduler scheduler(QDateTime(QDate(2026, 3, 14), QTime(9, 0), berlin), berlin);
+    MemoryClipboard clipboard;
+    MemoryLoginItems loginItems;
+    std::string huge;
+    while (huge.size() < std::size_t(JsonFilePreferencesStore::hugePieceSize))
+        huge += "path/to/file \"q\" \\ \t\n \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80 \x01 ";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        QTemporaryDir folder;
+        const QString path = folder.filePath("preferences.json");
+        QList<CleanHistoryEntry> stored;
+        {
+            JsonFilePreferencesStore store(path);
+            AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+            state.setAppTheme(OrvaneTheme::ocean);
+            state.record(cleaning("https://x.example/?utm_source=x " + huge, "https://x.example/ " + huge,
+                                  {{"utm_source", "x"}}));
+            stored = state.historyEntries();
+        }
+        if (damaged) {
+            const QStringList files = QDir(path + ".data").entryList(QDir::Files);
+            ASSERT_EQ(files.size(), 1);
+            QFile file(path + ".data/" + files.first());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write("x");
+        }
+
+        JsonFilePreferencesStore store(path);
+        AppState state(store, scheduler, clipboard, loginItems, nullptr, englishUs);
+        EXPECT_TRUE(state.isReadingStoredHistory());
+        EXPECT_EQ(state.appTheme(), OrvaneTheme::ocean);
+        EXPECT_EQ(state.totalCleaned(), 1);
+        EXPECT_TRUE(state.historyEntries().isEmpty());
+        QSignalSpy loaded(&state, &AppState::historyEntriesChanged);
+        ASSERT_TRUE(loaded.wait(10000));
+        EXPECT_EQ(state.historyEntries(), damaged ? QList<CleanHistoryEntry>() : stored);
+        EXPECT_EQ(state.totalCleaned(), 1);
+        if (!damaged) EXPECT_EQ(state.historyEntries().first().originalText(), stored.first().originalText());
+    }
+}
+
 // However the stored bytes are cut into pieces, the history reads as the whole
 // text would: all or nothing.
 TEST(AppStateFileStoreTest, StoredPiecesReadAsTheirJoinedText) {

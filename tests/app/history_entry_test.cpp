@@ -190,3 +190,38 @@ TEST(HistoryEntryTest, OnePassEncodingMatchesQtsWriterOnEveryKindOfText) {
         EXPECT_EQ(encodeHistoryEntry(entry), referenceEncoding(entry)) << original.substr(0, 40);
     }
 }
+
+// The stored form read straight from its bytes gives what Qt's parser gives,
+// for what the encoder writes and for forms it does not write.
+TEST(HistoryEntryTest, ReadingAnEntryAgreesWithQtsParser) {
+    std::string large;
+    while (large.size() < 2 * 1024 * 1024) large += "path/to/file \"quoted\" back\\slash\ttab\nline \xC3\xA4 \xF0\x9F\x98\x80 \x01 ";
+    std::vector<QByteArray> forms;
+    for (const std::string& text : {std::string(), std::string("a/b?c=\"d\""), large}) {
+        CleanHistoryEntry entry = sampleEntry();
+        entry.setTexts(text, "x" + text);
+        entry.removedParameterNames = {QStringLiteral("a/b"), QStringLiteral("\u00e4")};
+        forms.push_back(encodeHistoryEntry(entry));
+    }
+    const QByteArray written = forms[1];
+    const auto replaced = [&](const char* from, const char* to) { return QByteArray(written).replace(from, to); };
+    forms.push_back(replaced("\"cleanedText\":\"", "\"cleanedText\":\"\\u00e4\\ud83d\\ude00\\u0000"));
+    forms.push_back(replaced("\"cleanedText\":\"", "\"cleanedText\":\"\\ud800"));  // a lone surrogate
+    forms.push_back(replaced("\"cleanedText\":\"", "\"cleanedText\":\"\xC3"));     // ill-formed UTF-8
+    forms.push_back(replaced(",", " , "));
+    forms.push_back(replaced("{", "{\"more\":[1,{}],"));
+    forms.push_back(replaced("\"removedCount\":", "\"removedCount\":1e0+"));
+    forms.push_back(replaced("\"removedCount\":", "\"removedCount\":2.5+"));
+    forms.push_back(replaced("\"id\":\"", "\"id\":\"x"));
+    forms.push_back(replaced("}", "}x"));
+    forms.push_back(written.left(written.size() - 1));
+    forms.push_back(replaced("\"cleanedAt\":", "\"cleanedAt\":\"1\","));
+    for (const QByteArray& form : forms) {
+        const std::optional<QList<CleanHistoryEntry>> viaQt = decodeHistory("[" + form + "]");
+        const std::optional<CleanHistoryEntry> read = decodeHistoryEntry(form);
+        SCOPED_TRACE(form.left(120).toStdString());
+        ASSERT_EQ(read.has_value(), viaQt.has_value());
+        if (read) EXPECT_EQ(*read, viaQt->first());
+    }
+    EXPECT_TRUE(decodeHistoryEntry(forms[2]));
+}

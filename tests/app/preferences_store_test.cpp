@@ -954,6 +954,53 @@ TEST_F(PreferencesFileTest, SmallNewsGoAheadOfAHugePieceAndClosingLeavesAWholeSt
         EXPECT_FALSE(name.contains(".tmp-")) << name.toStdString();
 }
 
+// A huge piece's file is checked when its bytes are first read, not at load.
+// One found damaged then makes its value unreadable as one found at load:
+// absent, written back as it was, the document as read kept with its pieces
+// once the value is stored again.
+TEST_F(PreferencesFileTest, AHugePieceIsCheckedOnItsFirstReadAndADamagedOneIsNotUsed) {
+    const QByteArray huge(JsonFilePreferencesStore::hugePieceSize, 'h');
+    const QByteArray other = largeBytes('o');
+    const QString pieces = path + ".data/";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        QDir(directory).removeRecursively();
+        {
+            JsonFilePreferencesStore store(path);
+            store.setDataPieces("blob", {piece(other), piece(huge)});
+            store.setInteger("n", 3);
+        }
+        if (damaged) writeFile(pieces + nameOf(huge), QByteArray(huge.size(), 'z'));
+        const QByteArray document = readFile(path);
+
+        JsonFilePreferencesStore store(path);
+        const std::optional<DataPieces> read = store.dataPieces("blob");
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), 2);
+        EXPECT_EQ(read->at(1)->size(), huge.size());
+        EXPECT_EQ(read->at(1)->bytes(), damaged ? QByteArray() : huge);
+        EXPECT_EQ(read->at(1)->isDamaged(), damaged);
+        EXPECT_EQ(store.dataValue("blob").has_value(), !damaged);
+        EXPECT_EQ(QFile::exists(pieces + nameOf(huge)), !damaged);
+
+        // Another change leaves the value as it was on the disk.
+        store.setInteger("n", 4);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(documentObject(path).value("blob"), QJsonDocument::fromJson(document).object().value("blob"));
+        EXPECT_TRUE(QFile::exists(pieces + nameOf(other)));
+        EXPECT_TRUE(store.keptAsidePath().isEmpty());
+
+        store.setDataPieces("blob", {piece(other)});
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(store.keptAsidePath().isEmpty(), !damaged);
+        if (damaged) {
+            EXPECT_EQ(readFile(store.keptAsidePath()), document);
+            EXPECT_EQ(readFile(store.keptAsidePath() + ".data/" + nameOf(other)), other);
+        }
+        EXPECT_EQ(JsonFilePreferencesStore(path).dataValue("blob"), other);
+    }
+}
+
 // Once on the disk, a huge piece's bytes are no longer held in memory; they
 // are read back from its file when asked for.
 TEST_F(PreferencesFileTest, AHugePieceIsReadBackFromItsFileOnceWritten) {

@@ -40,8 +40,12 @@ DataPiece::DataPiece(QByteArray bytes, QByteArray contentName) : DataPiece(std::
     contentName_ = std::move(contentName);
 }
 
+DataPiece::DataPiece(QString file, QByteArray contentName, qsizetype size)
+    : made_(true), size_(size), contentName_(std::move(contentName)), file_(std::move(file)), unchecked_(true) {}
+
 QByteArray DataPiece::madeBytes(std::unique_lock<std::mutex>& lock) const {
     (void)lock;
+    if (damaged_) return {};
     if (!made_) {
         bytes_ = make_();
         make_ = nullptr;  // what it held is no longer needed
@@ -51,9 +55,24 @@ QByteArray DataPiece::madeBytes(std::unique_lock<std::mutex>& lock) const {
     if (bytes_.isNull() && !file_.isEmpty()) {
         // Let go once on the disk: read back for this caller only.
         QFile file(file_);
-        if (file.open(QIODevice::ReadOnly)) return file.readAll();
-        qWarning("Preferences piece %s cannot be read back", qPrintable(file_));
-        return {};
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("Preferences piece %s cannot be read back", qPrintable(file_));
+            return {};
+        }
+        QByteArray bytes = file.readAll();
+        if (unchecked_) {
+            if (file.error() != QFile::NoError || bytes.size() != size_ ||
+                QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() != contentName_) {
+                // Not what was written under this name; a later write must not take it for that.
+                qWarning("Preferences piece %s is damaged and was removed", qPrintable(file_));
+                file.close();
+                file.remove();
+                damaged_ = true;
+                return {};
+            }
+            unchecked_ = false;
+        }
+        return bytes;
     }
     return bytes_;
 }
@@ -92,8 +111,26 @@ qsizetype DataPiece::exactSize() const {
 
 bool DataPiece::isInFile() const {
     std::lock_guard lock(mutex_);
-    return !file_.isEmpty();
+    return !file_.isEmpty() && !damaged_;
 }
+
+bool DataPiece::isDamaged() const {
+    std::lock_guard lock(mutex_);
+    return damaged_;
+}
+
+namespace {
+bool anyDamaged(const DataPieces& pieces) {
+    return std::any_of(pieces.begin(), pieces.end(), [](const auto& piece) { return piece->isDamaged(); });
+}
+bool anyUnchecked(const DataPieces& pieces, const std::set<QByteArray>& uncheckedNames) {
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const auto& piece) {
+                           return piece->size() >= JsonFilePreferencesStore::hugePieceSize &&
+                                  uncheckedNames.count(piece->contentName()) > 0;
+                       });
+}
+}  // namespace
 
 QByteArray joinedBytes(const DataPieces& pieces) {
     if (pieces.size() == 1) return pieces.first()->bytes();
@@ -244,6 +281,14 @@ public:
 
         std::shared_ptr<const DataPiece> piece;
         QFile file(folder_ + QLatin1Char('/') + name);
+        if (*size >= JsonFilePreferencesStore::hugePieceSize && file.size() == *size) {
+            // Reading and checking hundreds of megabytes would hold up the
+            // start: whoever needs the bytes reads and checks them then.
+            piece = std::make_shared<const DataPiece>(file.fileName(), key, *size);
+            unchecked_.insert(key);
+            read_[key] = piece;
+            return piece;
+        }
         if (file.open(QIODevice::ReadOnly)) {
             QByteArray bytes = file.readAll();
             if (file.error() == QFile::NoError) {
@@ -270,9 +315,12 @@ public:
             if (piece) names.insert(name);
         return names;
     }
+    // The huge pieces whose content is checked on their first read.
+    const std::set<QByteArray>& unchecked() const { return unchecked_; }
 
 private:
     QString folder_;
+    std::set<QByteArray> unchecked_;
     std::map<QByteArray, std::shared_ptr<const DataPiece>> read_;
 };
 
@@ -453,6 +501,8 @@ struct JsonFilePreferencesStore::Snapshot {
     struct KeepAside {
         QString path;
         QByteArray document;
+        // Pieces it refers to that the writer was not told of at its start.
+        std::set<QByteArray> pieces;
     };
 
     std::map<QString, StoredValue> values;
@@ -569,7 +619,10 @@ private:
             next_.reset();
             lock.unlock();
 
-            if (snapshot.keepAside) keepAside_ = std::move(snapshot.keepAside);
+            if (snapshot.keepAside) {
+                pinned_.insert(snapshot.keepAside->pieces.begin(), snapshot.keepAside->pieces.end());
+                keepAside_ = std::move(snapshot.keepAside);
+            }
             WriteCounts written;
             QString error;
             const bool succeeded = write(snapshot, written, error);
@@ -615,10 +668,20 @@ private:
         // While a huge piece is not on the disk, the value holding it is first
         // written in its lighter form, or as it is on the disk, so that the
         // rest of the state is there at once.
-        std::map<QString, StoredValue> light;
-        std::map<QString, QJsonValue> raw = snapshot.unreadable;
-        bool deferred = false;
+        // A value whose piece was found damaged since it was posted goes as it is on the disk.
+        std::map<QString, StoredValue> values;
+        std::map<QString, QJsonValue> unreadable = snapshot.unreadable;
         for (const auto& [key, value] : snapshot.values) {
+            const auto* pieces = std::get_if<DataPieces>(&value);
+            if (!pieces || !anyDamaged(*pieces)) values.emplace(key, value);
+            else if (const auto onDisk = onDisk_.find(key); onDisk != onDisk_.end())
+                unreadable.emplace(key, onDisk->second);
+        }
+
+        std::map<QString, StoredValue> light;
+        std::map<QString, QJsonValue> raw = unreadable;
+        bool deferred = false;
+        for (const auto& [key, value] : values) {
             const auto* pieces = std::get_if<DataPieces>(&value);
             if (!pieces || !holdsUnwrittenHugePiece(*pieces)) {
                 light.emplace(key, value);
@@ -633,7 +696,7 @@ private:
         }
         if (deferred && !writeState(light, raw, written, error)) return false;
         if (abandoned_) return false;
-        return writeState(snapshot.values, snapshot.unreadable, written, error);
+        return writeState(values, unreadable, written, error);
     }
 
     static bool holdsUnwrittenHugePiece(const DataPieces& pieces) {
@@ -886,12 +949,16 @@ void JsonFilePreferencesStore::load() {
         onDisk = object;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (auto value = decodeEntry(it.value(), reader)) {
+                if (const auto* pieces = std::get_if<DataPieces>(&*value);
+                    pieces && anyUnchecked(*pieces, reader.unchecked()))
+                    uncheckedAsRead_.emplace(it.key(), it.value());
                 values_.emplace(it.key(), std::move(*value));
             } else {
                 unreadable_.emplace(it.key(), it.value());
                 collectPieceNames(it.value(), referenced);
             }
         }
+        if (!uncheckedAsRead_.empty()) documentWithUnchecked_ = document;
         verified = reader.names();
         referenced.insert(verified.begin(), verified.end());
         if (!unreadable_.empty()) {
@@ -930,6 +997,7 @@ void JsonFilePreferencesStore::moveAside() {
 std::optional<PreferenceValue> JsonFilePreferencesStore::object(const QString& key) const {
     const auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
+    if (const auto* pieces = std::get_if<DataPieces>(&it->second); pieces && anyDamaged(*pieces)) return std::nullopt;
     return std::visit(
         [](const auto& v) -> PreferenceValue {
             using T = std::decay_t<decltype(v)>;
@@ -942,6 +1010,7 @@ std::optional<PreferenceValue> JsonFilePreferencesStore::object(const QString& k
 std::optional<DataPieces> JsonFilePreferencesStore::dataPieces(const QString& key) const {
     const auto it = values_.find(key);
     if (it == values_.end() || !std::holds_alternative<DataPieces>(it->second)) return std::nullopt;
+    if (anyDamaged(std::get<DataPieces>(it->second))) return std::nullopt;
     return std::get<DataPieces>(it->second);
 }
 
@@ -982,6 +1051,8 @@ void JsonFilePreferencesStore::removeObject(const QString& key) {
 }
 
 void JsonFilePreferencesStore::replacingKey(const QString& key) {
+    takeDamagedValues();
+    uncheckedAsRead_.erase(key);
     if (unreadable_.erase(key) == 0 || keepAsideRequested_) return;
     // What the user had there is about to go: the document as read is kept first.
     keepAsideRequested_ = true;
@@ -1001,11 +1072,38 @@ void JsonFilePreferencesStore::endBatch() {
     post();
 }
 
+void JsonFilePreferencesStore::takeDamagedValues() {
+    for (auto it = uncheckedAsRead_.begin(); it != uncheckedAsRead_.end();) {
+        const auto value = values_.find(it->first);
+        const auto* pieces = value != values_.end() ? std::get_if<DataPieces>(&value->second) : nullptr;
+        if (pieces && !anyDamaged(*pieces)) {
+            ++it;
+            continue;
+        }
+        if (pieces) {
+            qWarning("Preferences file %s: %s cannot be read and stays as it is", qPrintable(path_),
+                     qPrintable(it->first));
+            unreadable_.emplace(it->first, it->second);
+            values_.erase(value);
+            interims_.erase(it->first);
+            if (documentAsRead_.isNull()) {
+                documentAsRead_ = documentWithUnchecked_;
+                collectPieceNames(QJsonDocument::fromJson(documentAsRead_).object(), piecesAsRead_);
+            }
+        }
+        it = uncheckedAsRead_.erase(it);
+    }
+    if (uncheckedAsRead_.empty()) documentWithUnchecked_ = QByteArray();
+}
+
 void JsonFilePreferencesStore::post() {
+    takeDamagedValues();
     Snapshot snapshot{values_, interims_, unreadable_, std::nullopt, 0};
     if (keepAsideRequested_ && !documentAsRead_.isNull()) {
-        snapshot.keepAside = Snapshot::KeepAside{freeAsideName(path_), std::move(documentAsRead_)};
+        snapshot.keepAside =
+            Snapshot::KeepAside{freeAsideName(path_), std::move(documentAsRead_), std::move(piecesAsRead_)};
         documentAsRead_ = QByteArray();
+        piecesAsRead_.clear();
     }
     writer_->post(std::move(snapshot));
 }

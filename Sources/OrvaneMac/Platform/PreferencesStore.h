@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <variant>
 
 class QObject;
@@ -37,6 +38,11 @@ public:
     explicit DataPiece(std::function<QByteArray()> make, qsizetype expectedSize = 0);
     // Bytes read back from a file already checked to hold the content of that name.
     DataPiece(QByteArray bytes, QByteArray contentName);
+    // A piece in `file`, `size` bytes long, that should hold the content of
+    // that name. Its bytes are read and checked when they are first asked for,
+    // on whichever thread asks; if they are not what the name says, the file
+    // is removed and the piece is damaged.
+    DataPiece(QString file, QByteArray contentName, qsizetype size);
     DataPiece(const DataPiece&) = delete;
     DataPiece& operator=(const DataPiece&) = delete;
 
@@ -53,6 +59,8 @@ public:
     void keepOnlyIn(const QString& file) const;
     // Whether a store has the bytes in a file of their own.
     bool isInFile() const;
+    // Whether its file turned out not to hold its content: it has no bytes.
+    bool isDamaged() const;
 
 private:
     QByteArray madeBytes(std::unique_lock<std::mutex>& lock) const;
@@ -64,6 +72,8 @@ private:
     mutable qsizetype size_ = 0;
     mutable QByteArray contentName_;
     mutable QString file_;
+    mutable bool unchecked_ = false;
+    mutable bool damaged_ = false;
 };
 using DataPieces = QList<std::shared_ptr<const DataPiece>>;
 QByteArray joinedBytes(const DataPieces& pieces);
@@ -271,6 +281,9 @@ private:
     void replacingKey(const QString& key);
     void changed();
     void post();
+    // Values one of whose pieces was found damaged on its first read become
+    // unreadable, as if that had been found at load.
+    void takeDamagedValues();
 
     QString path_;
     int batchDepth_ = 0;
@@ -282,6 +295,13 @@ private:
     std::map<QString, QJsonValue> unreadable_;
     // The document as read, while it holds values that could not be read.
     QByteArray documentAsRead_;
+    // Values whose huge pieces were not checked at load, as they were in the
+    // document, and that document, until a damaged piece is found or the
+    // values are replaced.
+    std::map<QString, QJsonValue> uncheckedAsRead_;
+    QByteArray documentWithUnchecked_;
+    // The pieces of the document as read, when it became one to keep aside after the start.
+    std::set<QByteArray> piecesAsRead_;
     bool keepAsideRequested_ = false;
     QString quarantinedPath_;
     // Set when a file exists that could be neither read nor moved aside:
