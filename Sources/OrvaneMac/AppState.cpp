@@ -326,10 +326,49 @@ StoredEntry storedEntry(const CleanHistoryEntry& entry) {
             static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0};
 }
 
+bool isWellFormedUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+using PartSink = DataPiece::PartSink;
+
+// A text's string body, a slice at a time, so that a huge one is never
+// escaped whole in memory.
+bool emitJsonStringBody(std::string_view text, QByteArray& buffer, const PartSink& sink) {
+    QByteArray wellFormed;
+    if (!isWellFormedUtf8(text)) {
+        // Ill-formed bytes are written as the replacement character, as the text
+        // reads once converted.
+        wellFormed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+        text = std::string_view(wellFormed.constData(), static_cast<std::size_t>(wellFormed.size()));
+    }
+    constexpr std::size_t slice = 1024 * 1024;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(text.size(), from + slice);
+        // Cut before a lead byte, so that every slice is well-formed too.
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) --to;
+        buffer.resize(0);
+        appendWellFormedBody(buffer, text.substr(from, to - from));
+        if (!sink(buffer.constData(), buffer.size())) return false;
+        from = to;
+    }
+    return true;
+}
+
 // The small members go through Qt's JSON writer (it sorts the keys, so the
 // texts' empty places come first, before any string a user chose); the
-// texts are written into those places in one pass each.
-QByteArray encodeStoredEntry(const StoredEntry& entry) {
+// texts are written into those places in one pass each, in slices handed to
+// `sink`. Stops early, with false, when the sink does.
+bool encodeStoredEntryInParts(const StoredEntry& entry, const PartSink& sink) {
     QJsonObject object;
     object.insert(QStringLiteral("id"), entry.id);
     object.insert(QStringLiteral("originalText"), QString());
@@ -343,24 +382,31 @@ QByteArray encodeStoredEntry(const StoredEntry& entry) {
     static const QByteArray originalPlace = QByteArrayLiteral("\"originalText\":\"");
     const qsizetype cleanedAt = skeleton.indexOf(cleanedPlace) + cleanedPlace.size();
     const qsizetype originalAt = skeleton.indexOf(originalPlace, cleanedAt) + originalPlace.size();
-    const std::string_view original = entry.texts.originalText();
-    const std::string_view cleaned = entry.texts.cleanedText();
 
-    QByteArray json;
-    json.reserve(skeleton.size() + static_cast<qsizetype>(original.size() + cleaned.size()) + 64);
+    QByteArray buffer;
     // Outside strings compact JSON has no "/", so each one in the small parts
     // is inside a string and escaped on the way.
-    const auto appendSkeleton = [&](qsizetype from, qsizetype to) {
+    const auto emitSkeleton = [&](qsizetype from, qsizetype to) {
+        buffer.resize(0);
         for (qsizetype i = from; i < to; ++i) {
-            if (skeleton[i] == '/') json.append('\\');
-            json.append(skeleton[i]);
+            if (skeleton[i] == '/') buffer.append('\\');
+            buffer.append(skeleton[i]);
         }
+        return sink(buffer.constData(), buffer.size());
     };
-    appendSkeleton(0, cleanedAt);
-    appendJsonStringBody(json, cleaned);
-    appendSkeleton(cleanedAt, originalAt);
-    appendJsonStringBody(json, original);
-    appendSkeleton(originalAt, skeleton.size());
+    return emitSkeleton(0, cleanedAt) && emitJsonStringBody(entry.texts.cleanedText(), buffer, sink) &&
+           emitSkeleton(cleanedAt, originalAt) && emitJsonStringBody(entry.texts.originalText(), buffer, sink) &&
+           emitSkeleton(originalAt, skeleton.size());
+}
+
+QByteArray encodeStoredEntry(const StoredEntry& entry) {
+    QByteArray json;
+    const std::size_t texts = entry.texts.originalText().size() + entry.texts.cleanedText().size();
+    json.reserve(static_cast<qsizetype>(texts + texts / 16) + 512);
+    encodeStoredEntryInParts(entry, [&json](const char* data, qsizetype size) {
+        json.append(data, size);
+        return true;
+    });
     return json;
 }
 
@@ -578,8 +624,12 @@ const std::shared_ptr<const DataPiece>& separatorPiece(char separator) {
 // An entry's stored form, made when the store first needs it (on its writer thread).
 std::shared_ptr<const DataPiece> entryPiece(const CleanHistoryEntry& entry) {
     const auto expectedSize = static_cast<qsizetype>(entry.originalText().size() + entry.cleanedText().size()) + 256;
-    return std::make_shared<const DataPiece>([stored = storedEntry(entry)] { return encodeStoredEntry(stored); },
-                                             expectedSize);
+    // Made in parts, so that a store can write a huge one to its file as it is made.
+    return std::make_shared<const DataPiece>(
+        DataPiece::PartMaker([stored = storedEntry(entry)](const DataPiece::PartSink& sink) {
+            return encodeStoredEntryInParts(stored, sink);
+        }),
+        expectedSize);
 }
 
 }  // namespace

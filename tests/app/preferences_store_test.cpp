@@ -1013,3 +1013,41 @@ TEST_F(PreferencesFileTest, AHugePieceIsReadBackFromItsFileOnceWritten) {
     EXPECT_EQ(piece->bytes(), bytes);
     EXPECT_EQ(store.dataValue("blob"), bytes);
 }
+
+TEST_F(PreferencesFileTest, AHugePieceMadeInPartsGoesToItsFileAsItIsMade) {
+    const QByteArray part(1024 * 1024, 'p');
+    const int parts = int(JsonFilePreferencesStore::hugePieceSize / part.size()) * 3 + 1;
+    const QByteArray whole = part.repeated(parts);
+    const auto made = std::make_shared<std::atomic<int>>(0);
+    const auto huge = std::make_shared<const DataPiece>(
+        DataPiece::PartMaker([part, parts, made](const DataPiece::PartSink& sink) {
+            ++*made;
+            for (int i = 0; i < parts; ++i)
+                if (!sink(part.constData(), part.size())) return false;
+            return true;
+        }),
+        whole.size());
+    {
+        JsonFilePreferencesStore store(path);
+        store.setDataPieces("blob", {piece("["), huge, piece("]")});
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(*made, 1);  // once, to its file; never joined in memory
+        EXPECT_TRUE(huge->isInFile());
+        EXPECT_EQ(huge->size(), whole.size());
+        EXPECT_EQ(huge->contentName(), nameOf(whole).toLatin1());
+        EXPECT_EQ(huge->bytes(), whole);
+        EXPECT_EQ(*made, 1);
+    }
+    const QString pieces = path + ".data";
+    const QString file = pieces + "/" + nameOf(whole);
+    EXPECT_EQ(filesIn(pieces), QStringList{nameOf(whole)});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A piece cut short while being made is a leftover of this store's own.
+    writeFile(pieces + "/new.tmp-a1B2c3", "half a piece");
+    JsonFilePreferencesStore store(path);
+    EXPECT_EQ(store.dataValue("blob"), "[" + whole + "]");
+    EXPECT_EQ(filesIn(pieces), QStringList{nameOf(whole)});
+}

@@ -36,6 +36,18 @@ DataPiece::DataPiece(QByteArray bytes) : bytes_(std::move(bytes)), made_(true), 
 DataPiece::DataPiece(std::function<QByteArray()> make, qsizetype expectedSize)
     : make_(std::move(make)), size_(expectedSize) {}
 
+DataPiece::DataPiece(PartMaker makeInParts, qsizetype expectedSize)
+    : make_([makeInParts] {
+          QByteArray bytes;
+          makeInParts([&bytes](const char* data, qsizetype size) {
+              bytes.append(data, size);
+              return true;
+          });
+          return bytes;
+      }),
+      makeInParts_(std::move(makeInParts)),
+      size_(expectedSize) {}
+
 DataPiece::DataPiece(QByteArray bytes, QByteArray contentName) : DataPiece(std::move(bytes)) {
     contentName_ = std::move(contentName);
 }
@@ -49,6 +61,7 @@ QByteArray DataPiece::madeBytes(std::unique_lock<std::mutex>& lock) const {
     if (!made_) {
         bytes_ = make_();
         make_ = nullptr;  // what it held is no longer needed
+        makeInParts_ = nullptr;
         made_ = true;
         size_ = bytes_.size();
     }
@@ -101,6 +114,22 @@ void DataPiece::keepOnlyIn(const QString& file) const {
         contentName_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Blake2b_256).toHex();
     file_ = file;
     bytes_ = QByteArray();
+}
+
+DataPiece::PartMaker DataPiece::partMaker() const {
+    std::lock_guard lock(mutex_);
+    return made_ ? PartMaker() : makeInParts_;
+}
+
+void DataPiece::madeInto(const QString& file, QByteArray contentName, qsizetype size) const {
+    std::lock_guard lock(mutex_);
+    make_ = nullptr;
+    makeInParts_ = nullptr;
+    made_ = true;
+    bytes_ = QByteArray();
+    size_ = size;
+    contentName_ = std::move(contentName);
+    file_ = file;
 }
 
 qsizetype DataPiece::exactSize() const {
@@ -186,6 +215,8 @@ namespace {
 const QString kTemporarySuffix = QStringLiteral(".tmp-");
 const QString kAsideSuffix = QStringLiteral(".corrupt-");
 const QString kPiecesSuffix = QStringLiteral(".data");
+// A piece being written as it is made, before its name is known.
+const QString kNewPiecePrefix = QStringLiteral("new") + kTemporarySuffix;
 
 QJsonValue encodeDouble(double value) {
     // JSON numbers hold neither NaN, the infinities nor the sign of zero.
@@ -707,6 +738,16 @@ private:
     // One document with the pieces it needs; `raw` values go in as they are.
     bool writeState(const std::map<QString, StoredValue>& values, const std::map<QString, QJsonValue>& raw,
                     WriteCounts& written, QString& error) {
+        // Huge pieces made in parts go to their files first, as they are made:
+        // their names are known only once they are whole.
+        for (const auto& [key, value] : values) {
+            if (const auto* pieces = std::get_if<DataPieces>(&value))
+                for (const auto& piece : *pieces)
+                    if (piece->size() >= hugePieceSize && !writeMadeInParts(*piece, written, error)) {
+                        removeUnreferencedPieces();
+                        return false;
+                    }
+        }
         std::map<QByteArray, std::shared_ptr<const DataPiece>> files;
         QJsonObject document;
         for (const auto& [key, value] : values) {
@@ -761,6 +802,69 @@ private:
                                      {QStringLiteral("size"), piece->exactSize()}});
         }
         return tagged("bytes", parts);
+    }
+
+    // Writes a piece made in parts to a temporary file as it is made, its
+    // digest made on the way, then renames it to that digest. Nothing to do
+    // for a piece already made.
+    bool writeMadeInParts(const DataPiece& piece, WriteCounts& written, QString& error) {
+        const DataPiece::PartMaker make = piece.partMaker();
+        if (!make) return true;
+        if (!makeDirectories(pieces_)) {
+            error = errorText("cannot create the folder", pieces_);
+            return false;
+        }
+        QByteArray temporary = QFile::encodeName(pieces_ + QLatin1Char('/') + kNewPiecePrefix) + "XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created with mode 0600
+        if (fd < 0) {
+            error = errorText("cannot create", QFile::decodeName(temporary));
+            return false;
+        }
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+        const Cancel cancel{&abandoned_, &hugePieceWriteHook};
+        QByteArray part;
+        part.reserve(kPartSize + 2 * 1024 * 1024);
+        qsizetype size = 0;
+        bool failed = false;
+        const bool made = make([&](const char* data, qsizetype length) {
+            digest.addData(QByteArrayView(data, length));
+            part.append(data, length);
+            size += length;
+            if (part.size() < kPartSize) return true;
+            failed = !writeAll(fd, part, cancel);
+            part.resize(0);
+            return !failed;
+        });
+        bool succeeded = made && !failed && writeAll(fd, part, cancel) && ::fsync(fd) == 0;
+        if (::close(fd) != 0) succeeded = false;
+        if (!succeeded) {
+            error = errorText("cannot write", QFile::decodeName(temporary));
+            ::unlink(temporary.constData());
+            return false;
+        }
+        const QByteArray name = digest.result().toHex();
+        const QString file = pieces_ + QLatin1Char('/') + QString::fromLatin1(name);
+        if (verified_.count(name) && QFileInfo(file).size() == size) {
+            // The same content is there whole already: it stays as it is.
+            ::unlink(temporary.constData());
+        } else {
+            verified_.erase(name);
+            if (::rename(temporary.constData(), QFile::encodeName(file).constData()) != 0) {
+                error = errorText("cannot replace", file);
+                ::unlink(temporary.constData());
+                return false;
+            }
+            if (!syncDirectory(pieces_)) {
+                error = errorText("cannot sync the folder", pieces_);
+                ::unlink(QFile::encodeName(file).constData());
+                return false;
+            }
+            ++written.pieceFiles;
+            written.bytes += quint64(size);
+        }
+        verified_.insert(name);
+        piece.madeInto(file, name, size);
+        return true;
     }
 
     // Writes the pieces that are not on the disk yet. A file known to hold its
@@ -975,7 +1079,8 @@ void JsonFilePreferencesStore::load() {
     // document that has been replaced since.
     const QDir pieces(piecesFolder);
     for (const QString& name : pieces.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool leftover = name.contains(kTemporarySuffix) && isPieceName(QStringView(name).left(64));
+        const bool leftover = name.contains(kTemporarySuffix) &&
+                              (isPieceName(QStringView(name).left(64)) || name.startsWith(kNewPiecePrefix));
         if (leftover || (isPieceName(name) && !referenced.count(name.toLatin1()))) QFile::remove(pieces.filePath(name));
     }
     startWriter();

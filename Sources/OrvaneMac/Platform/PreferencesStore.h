@@ -36,6 +36,13 @@ public:
     // `expectedSize`: about how large the bytes will be, so that a store can
     // tell a huge piece from a small one without making it.
     explicit DataPiece(std::function<QByteArray()> make, qsizetype expectedSize = 0);
+    // Bytes made in parts, each handed to a sink in turn (which answers whether
+    // to go on; the maker then answers whether it went to the end). A store
+    // can write a huge piece of this kind to its file as it is made, without
+    // holding its bytes whole. The maker may run more than once, on any thread.
+    using PartSink = std::function<bool(const char* data, qsizetype size)>;
+    using PartMaker = std::function<bool(const PartSink& sink)>;
+    DataPiece(PartMaker makeInParts, qsizetype expectedSize);
     // Bytes read back from a file already checked to hold the content of that name.
     DataPiece(QByteArray bytes, QByteArray contentName);
     // A piece in `file`, `size` bytes long, that should hold the content of
@@ -57,6 +64,11 @@ public:
     // The store has written the bytes to `file` (or found them there whole):
     // they are not kept in memory any more.
     void keepOnlyIn(const QString& file) const;
+    // The maker of a piece made in parts whose bytes are not made yet, else nothing.
+    PartMaker partMaker() const;
+    // A store has written the bytes, made in parts, to `file`: their size and
+    // name, made on the way; the bytes are not made in memory at all.
+    void madeInto(const QString& file, QByteArray contentName, qsizetype size) const;
     // Whether a store has the bytes in a file of their own.
     bool isInFile() const;
     // Whether its file turned out not to hold its content: it has no bytes.
@@ -67,6 +79,7 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::function<QByteArray()> make_;
+    mutable PartMaker makeInParts_;
     mutable QByteArray bytes_;
     mutable bool made_ = false;
     mutable qsizetype size_ = 0;
