@@ -79,11 +79,6 @@ const WaylandClipboard::Offer* WaylandClipboard::selectionOffer() const {
     return found == offers_.end() ? nullptr : &*found;
 }
 
-bool WaylandClipboard::Offer::offers(const char* mimeType) const {
-    return std::any_of(mimeTypes.begin(), mimeTypes.end(),
-                       [mimeType](const std::string& offered) { return ::strcasecmp(offered.c_str(), mimeType) == 0; });
-}
-
 std::unique_ptr<WaylandClipboard> WaylandClipboard::connect() {
     // Without these libwayland would try "wayland-0", which in an X11
     // session may be somebody else's leftover.
@@ -113,14 +108,13 @@ WaylandClipboard::~WaylandClipboard() {
 
 bool WaylandClipboard::bindGlobals() {
     struct Globals {
-        std::uint32_t seat = 0, wlrManager = 0, wlrVersion = 0, extManager = 0;
+        std::uint32_t seat = 0, wlrManager = 0, extManager = 0;
     } globals;
     static const wl_registry_listener registryListener = {
-        [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+        [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t) {
             auto& found = *static_cast<Globals*>(data);
             if (std::strcmp(interface, wl_seat_interface.name) == 0 && !found.seat) found.seat = name;
-            if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
-                found.wlrManager = name, found.wlrVersion = version;
+            if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) found.wlrManager = name;
             if (std::strcmp(interface, ext_data_control_manager_v1_interface.name) == 0) found.extManager = name;
         },
         [](void*, wl_registry*, std::uint32_t) {},
@@ -427,10 +421,10 @@ void WaylandClipboard::onOfferMimeType(zwlr_data_control_offer_v1* offer, const 
 }
 
 void WaylandClipboard::destroyOffer(zwlr_data_control_offer_v1* offer) {
-    auto found = std::find_if(offers_.begin(), offers_.end(), [offer](const Offer& o) { return o.proxy == offer; });
-    if (found == offers_.end()) return;
+    const Offer* found = findOffer(offer);
+    if (!found) return;
     zwlr_data_control_offer_v1_destroy(offer);
-    offers_.erase(found);
+    offers_.erase(offers_.begin() + (found - offers_.data()));
 }
 
 void WaylandClipboard::onSelection(zwlr_data_control_offer_v1* offer) {

@@ -72,7 +72,6 @@ private:
     struct Offer {
         zwlr_data_control_offer_v1* proxy = nullptr;
         std::vector<std::string> mimeTypes;
-        bool offers(const char* mimeType) const;
     };
     class Writer;
     class PipeReader;
