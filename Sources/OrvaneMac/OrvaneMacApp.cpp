@@ -212,7 +212,7 @@ private:
 
 // The application's whole run, from the application object to its end. What
 // it entrusted to an X11 clipboard manager at quit goes to `entrusted`.
-int runApplication(int argc, char** argv, std::optional<QString>& entrusted) {
+int runApplication(int argc, char** argv, std::optional<QByteArray>& entrusted) {
     QApplication application(argc, argv);
     CommandLine::releaseX11Probe();
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
@@ -247,7 +247,7 @@ int OrvaneMacApp::main(int argc, char** argv) {
     if (shouldForceX11(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
-    std::optional<QString> entrusted;
+    std::optional<QByteArray> entrusted;
     const int status = runApplication(argc, argv, entrusted);
     // The application object has gone, and with it Qt's hand-over to the
     // clipboard manager; some managers only answer and keep nothing.

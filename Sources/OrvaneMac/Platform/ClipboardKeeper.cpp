@@ -18,7 +18,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -111,9 +113,9 @@ pid_t spawnKeeper(int input, int status, bool x11) {
     return pid;
 }
 
-// Starts a keeper, hands it `firstLine` and the text through a pipe, and
-// waits until it says it holds the clipboard. True then.
-bool startKeeper(const QByteArray& firstLine, const QString& text, bool x11) {
+// Starts a keeper, hands it `firstLine` and the text (UTF-8) through a pipe,
+// and waits until it says it holds the clipboard. True then.
+bool startKeeper(const QByteArray& firstLine, std::string_view text, bool x11) {
     int input[2];
     int status[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return false;
@@ -127,8 +129,9 @@ bool startKeeper(const QByteArray& firstLine, const QString& text, bool x11) {
     ::close(status[1]);
     // A keeper that died early must not end this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    const QByteArray message = firstLine + '\n' + text.toUtf8();
-    const bool sent = keeper > 0 && writeAll(input[1], message.constData(), std::size_t(message.size()));
+    const QByteArray head = firstLine + '\n';
+    const bool sent = keeper > 0 && writeAll(input[1], head.constData(), std::size_t(head.size())) &&
+                      writeAll(input[1], text.data(), text.size());
     ::close(input[1]);
 
     char answer = 0;
@@ -160,14 +163,16 @@ void tellApplicationKept() {
 }
 
 // The keeper on the data-control clipboard: no window system needed.
-int keepOnWayland(int argc, char** argv, const QString& text) {
+int keepOnWayland(int argc, char** argv, QByteArray text) {
     QCoreApplication application(argc, argv);
+    const SharedText kept = std::make_shared<const std::string>(text.constData(), std::size_t(text.size()));
+    text = QByteArray();
     const std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::connect();
     if (!clipboard) return 1;
     // The application's write is still the selection (it waits for this
     // answer, so it is still there), unless someone copied since.
     if (!clipboard->selectionOffersOwnTypes()) return 0;
-    clipboard->writeOwnText(text);
+    clipboard->writeOwnText(kept);
     if (!clipboard->roundTrip() || !clipboard->ownsSelection()) return 0;
     tellApplicationKept();
     QObject::connect(clipboard.get(), &WaylandClipboard::ownSelectionLost, &application, &QCoreApplication::quit);
@@ -176,28 +181,30 @@ int keepOnWayland(int argc, char** argv, const QString& text) {
 
 }  // namespace
 
-std::optional<QString> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) {
+std::optional<QByteArray> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) {
     if (auto* wayland = dynamic_cast<WaylandClipboard*>(&clipboard)) {
         // News of a copy made a moment ago first.
-        if (!wayland->roundTrip() || !wayland->ownsSelection()) return std::nullopt;
-        const std::optional<QString> text = wayland->ownText();
-        if (text && !text->isEmpty()) startKeeper(waylandLine, *text, false);
+        if (!wayland->roundTrip()) return std::nullopt;
+        const SharedText text = wayland->ownText();
+        if (text && !text->empty()) startKeeper(waylandLine, *text, false);
         return std::nullopt;
     }
     if (!x11::connection()) return std::nullopt;
     // Only the application's own contents: another program's copy is its own business.
     const x11::WindowId owner = x11::selectionOwner("CLIPBOARD");
     if (!x11::madeHere(owner)) return std::nullopt;
-    // The application's own contents: read without asking another program.
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    // The application's own contents, as the UTF-8 they are served in: read
+    // without asking another program.
+    const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QByteArray text = contents ? contents->data(QStringLiteral("text/plain")) : QByteArray();
     if (text.isEmpty()) return std::nullopt;
     // Qt hands everything to a clipboard manager when the application object goes.
     if (x11::selectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return text;
-    startKeeper(QByteArray::number(owner), text, true);
+    startKeeper(QByteArray::number(owner), std::string_view(text.constData(), std::size_t(text.size())), true);
     return std::nullopt;
 }
 
-void ClipboardKeeper::keepIfManagerDropped(const QString& text) {
+void ClipboardKeeper::keepIfManagerDropped(const QByteArray& text) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
@@ -207,7 +214,9 @@ void ClipboardKeeper::keepIfManagerDropped(const QString& text) {
     // answered left it to nobody.
     const bool dropped = selectionOwnerOn(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
     xcb_disconnect(connection);
-    if (dropped) startKeeper(QByteArray::number(XCB_WINDOW_NONE), text, true);
+    if (dropped)
+        startKeeper(QByteArray::number(XCB_WINDOW_NONE), std::string_view(text.constData(), std::size_t(text.size())),
+                    true);
 }
 
 int ClipboardKeeper::run(int argc, char** argv) {
@@ -225,10 +234,11 @@ int ClipboardKeeper::run(int argc, char** argv) {
     }
     const qsizetype lineEnd = message.indexOf('\n');
     if (lineEnd <= 0) return 2;
-    const QString text = QString::fromUtf8(message.mid(lineEnd + 1));
-    if (message.left(lineEnd) == waylandLine) return keepOnWayland(argc, argv, text);
+    const QByteArray firstLine = message.left(lineEnd);
+    message.remove(0, lineEnd + 1);  // the text alone, in place
+    if (firstLine == waylandLine) return keepOnWayland(argc, argv, std::move(message));
     bool valid = false;
-    const xcb_window_t previousOwner = message.left(lineEnd).toUInt(&valid);
+    const xcb_window_t previousOwner = firstLine.toUInt(&valid);
     if (!valid) return 2;
 
     QGuiApplication application(argc, argv);
@@ -237,8 +247,10 @@ int ClipboardKeeper::run(int argc, char** argv) {
     if (x11::selectionOwner("CLIPBOARD") != previousOwner) return 0;
 
     QClipboard* clipboard = QGuiApplication::clipboard();
+    // Served as the UTF-8 it came in; Qt converts each request's answer.
     QPointer<QMimeData> contents = new QMimeData;
-    contents->setText(text);
+    contents->setData(QStringLiteral("text/plain"), message);
+    message = QByteArray();
     clipboard->setMimeData(contents, QClipboard::Clipboard);
     // Asks the server: Qt keeps contents whose write was refused.
     if (clipboard->mimeData(QClipboard::Clipboard) != contents) return 0;

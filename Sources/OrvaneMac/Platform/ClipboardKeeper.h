@@ -8,7 +8,7 @@
 // Elsewhere the system keeps the clipboard and this does nothing.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 #include <optional>
 
 namespace orvane {
@@ -22,12 +22,13 @@ public:
     // At quit, after the event loop, while the application object exists:
     // when the application's own write is on the clipboard and no clipboard
     // manager runs, starts a keeper with the text. When an X11 clipboard
-    // manager runs, the text, for keepIfManagerDropped() to check once Qt
-    // has handed it over.
-    static std::optional<QString> handOverAtQuit(Clipboard& clipboard);
+    // manager runs, the text (UTF-8), for keepIfManagerDropped() to check
+    // once Qt has handed it over. The text goes to the keeper as the UTF-8
+    // it is kept in: a huge one is not converted on the way out.
+    static std::optional<QByteArray> handOverAtQuit(Clipboard& clipboard);
     // After the application object is gone: when nobody owns the X11
     // clipboard any more, a keeper serves `text` after all.
-    static void keepIfManagerDropped(const QString& text);
+    static void keepIfManagerDropped(const QByteArray& text);
 
     // Whether this process was started by handOverAtQuit() to keep the clipboard.
     static bool isKeeperLaunch();

@@ -274,11 +274,6 @@ const std::string* offeredName(const std::vector<std::string>& offered, const ch
 }
 }  // namespace
 
-std::optional<QString> WaylandClipboard::ownText() const {
-    if (!ownSource_) return std::nullopt;
-    return QString::fromUtf8(ownText_->data(), qsizetype(ownText_->size()));
-}
-
 void WaylandClipboard::readText(std::function<void(ClipboardRead)> done) {
     abandonRead();
     readDone_ = std::move(done);

@@ -45,8 +45,8 @@ public:
     // arrives as it writes it, and the read ends unfinished once it takes
     // longer than clipboardReadAllowance().
     void readText(std::function<void(ClipboardRead)> done) override;
-    // The text of this client's own latest write, while it is the selection.
-    std::optional<QString> ownText() const;
+    // The text of this client's own latest write while it is the selection, else none.
+    SharedText ownText() const { return ownSource_ ? ownText_ : nullptr; }
     void clearContents() override;
     void setPlainText(const QString& text) override { replaceContents(sharedText(text)); }
     // Every new selection comes as an event of the compositor's.
