@@ -107,10 +107,9 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
     const auto result =
         std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
     if (!result->didChange()) return;
+    // The same copy once more, not a new one: written, but nothing to record or show.
     if (step == FightStep::rewrite) {
-        // The same copy once more, not a new one: nothing to record or show.
-        if (clipboard_.writeOwnText(SharedText(result, &result->cleanedText))) noteWrittenCleaning(result->originalText);
-        lastChangeCount_ = clipboard_.changeCount();
+        writeCleanedText(result);
         return;
     }
 
@@ -145,16 +144,20 @@ const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
 
 bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result,
                                           AppState& appState) {
+    if (!writeCleanedText(result)) return false;
+    appState.record(result);
+    return true;
+}
+
+bool ClipboardMonitor::writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result) {
     // Replaces everything, so only the plain text remains.
     // Served from the shared result: the clipboard keeps no copy of its own.
     const bool took = clipboard_.writeOwnText(SharedText(result, &result->cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.
-    if (!took) return false;
-    noteWrittenCleaning(result->originalText);
-    appState.record(result);
-    return true;
+    if (took) noteWrittenCleaning(result->originalText);
+    return took;
 }
 
 namespace {

@@ -65,6 +65,8 @@ private:
     void inspectText(std::int64_t changeCount, ClipboardRead read, AppState& appState);
     // Writes and records; false, recording nothing, when the write did not take.
     bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
+    // Only the write; false when it did not take.
+    bool writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result);
     enum class FightStep { none, rewrite, leaveAlone };
     // What to do with a copy of `original`, after the cleanings written just before.
     FightStep fightStep(const std::string& original);
