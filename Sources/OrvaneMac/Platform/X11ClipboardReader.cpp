@@ -1,5 +1,7 @@
 #include "X11ClipboardReader.h"
 
+#include "X11.h"
+
 #include <QMetaObject>
 #include <QtGui/qtguiglobal.h>
 
@@ -69,14 +71,6 @@ struct X11ClipboardReader::Worker {
     ~Worker() {
         if (connection) xcb_disconnect(connection);
         if (wakeFd >= 0) ::close(wakeFd);
-    }
-
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
     }
 
     bool superseded(const Read& read) {
@@ -286,12 +280,13 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::connect() {
     worker->root = screens.data->root;
     worker->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (worker->wakeFd < 0) return {};
-    worker->clipboard = worker->atom("CLIPBOARD");
-    worker->targets = worker->atom("TARGETS");
-    worker->incr = worker->atom("INCR");
-    worker->property = worker->atom("ORVANE_CLIPBOARD");
-    for (const TextTarget& target : textTargets) worker->textAtoms.push_back(worker->atom(target.name));
-    for (const char* hint : secretHints) worker->hintAtoms.push_back(worker->atom(hint));
+    // Atoms are the server's, the same on every connection: those of Qt's serve.
+    worker->clipboard = x11::atom("CLIPBOARD");
+    worker->targets = x11::atom("TARGETS");
+    worker->incr = x11::atom("INCR");
+    worker->property = x11::atom("ORVANE_CLIPBOARD");
+    for (const TextTarget& target : textTargets) worker->textAtoms.push_back(x11::atom(target.name));
+    for (const char* hint : secretHints) worker->hintAtoms.push_back(x11::atom(hint));
     if (!worker->clipboard || !worker->targets || !worker->property) return {};
     return std::unique_ptr<X11ClipboardReader>(new X11ClipboardReader(std::move(worker)));
 }
