@@ -106,12 +106,19 @@ private:
 
 AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
     services_->toastPresenter.setAppIcon(AppAssets::image(AppAssets::appIconName));
-    // However the event loop ends, the newest state is on the disk before the
-    // process goes on to end, or, when a huge piece is still being written,
-    // what is small is, within the bound; the store's destructor waits once
-    // more for anything written during tear-down.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { services_->store.flushWithin(JsonFilePreferencesStore::closingBound); });
+    // However the event loop ends, what the application put on the clipboard
+    // goes to a keeper and the newest state is on the disk before the process
+    // goes on to end, or, when a huge piece is still being written, what is
+    // small is. The store writes on its own thread meanwhile, so its bound
+    // counts from the quit request, not from here; the store's destructor
+    // waits once more for anything written during tear-down.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        entrusted_ = ClipboardKeeper::handOverAtQuit(*services_->clipboard);
+        const Seconds since = quitRequestedAt_ ? services_->scheduler.elapsed() - *quitRequestedAt_ : Seconds(0);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double, std::milli>(JsonFilePreferencesStore::closingBound) - since);
+        services_->store.flushWithin(std::max(left, minimumClosingWait));
+    });
 }
 
 // The window goes first: its views are built over the services' view engine.
@@ -154,6 +161,7 @@ void AppDelegate::applicationShouldTerminate() {
     services.telemetry.track(TelemetryEventName::appQuit, services.appState);
     services.telemetry.scheduleFlush(flushDelay);
     qInfo("orvane: quitting");
+    quitRequestedAt_ = services.scheduler.elapsed();
     quitTimer_ = services.scheduler.scheduleOnce(quitDelay, [] { QCoreApplication::quit(); });
 }
 
@@ -234,8 +242,7 @@ int runApplication(int argc, char** argv, std::optional<QByteArray>& entrusted) 
     std::optional<EventLoopProbe> probe;
     if (qEnvironmentVariableIsSet("ORVANE_STALL_PROBE")) probe.emplace();
     const int status = application.exec();
-    // What the application put on the clipboard stays pasteable after it ends.
-    entrusted = ClipboardKeeper::handOverAtQuit(*AppServices::shared()->clipboard);
+    entrusted = delegate.entrustedToClipboardManager();
     return status;
 }
 

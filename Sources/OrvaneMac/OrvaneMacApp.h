@@ -2,9 +2,12 @@
 // the tray item, a second launch handed to the running instance, and quit.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "Platform/Scheduler.h"
 #include "Platform/SingleInstance.h"
@@ -41,12 +44,19 @@ public:
     // window is made on the first request and kept.
     void showAppWindow(AppTab tab) override;
 
+    // After the event loop: the text handed to an X11 clipboard manager at
+    // quitting, for a keeper to take if the manager keeps nothing.
+    std::optional<QByteArray> entrustedToClipboardManager() const { return entrusted_; }
+
     // Null before the first showAppWindow().
     AppWindowController* appWindowController() const { return appWindowController_.get(); }
 
     static constexpr Seconds flushDelay{0.2};
     // The flush's chance to start before the event loop ends.
     static constexpr Seconds quitDelay{0.3};
+    // The store's last wait is never cut shorter than this, whatever the
+    // time since the quit request.
+    static constexpr std::chrono::milliseconds minimumClosingWait{200};
     // After launch, the popover's view is built ahead of the first click.
     static constexpr Seconds popoverWarmUpDelay{0.5};
 
@@ -60,6 +70,8 @@ private:
     TimerHandle popoverWarmUp_;
     TimerHandle quitTimer_;
     bool terminating_ = false;
+    std::optional<Seconds> quitRequestedAt_;
+    std::optional<QByteArray> entrusted_;
 };
 
 class OrvaneMacApp {

@@ -171,6 +171,15 @@ void QtClipboard::replaceContents(const SharedText& text) {
     systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
 }
 
+SharedText QtClipboard::ownText() const {
+    const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
+    if (!contents) return {};
+    if (contents == written_) return static_cast<const SharedTextMimeData*>(contents)->sharedText();
+    if (!contents->hasText()) return {};
+    const QByteArray text = contents->text().toUtf8();
+    return std::make_shared<const std::string>(text.constData(), std::size_t(text.size()));
+}
+
 bool QtClipboard::holdsOwnText(const SharedText& text) const {
     // On X11 this asks the server who owns the clipboard: after a refused
     // write Qt still keeps the contents, but hands out the other owner's.

@@ -199,6 +199,10 @@ public:
     // Through Qt, at once: only where Qt holds the contents itself.
     std::optional<QString> plainText() const;
     bool isConcealed() const;
+    // The text Qt serves for this application, as UTF-8 (the shared text of
+    // the last own write, without a copy); null when another program owns
+    // the clipboard or it holds no text.
+    SharedText ownText() const;
     void readText(std::function<void(ClipboardRead)> done) override;
     void clearContents() override;
     void setPlainText(const QString& text) override;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -76,15 +77,34 @@ bool writeAll(int descriptor, const char* data, std::size_t size) {
 // X11 it is the window that owned the clipboard.
 constexpr char waylandLine[] = "wayland";
 
+// The keeper finds the text in a sealed memory file on this descriptor.
+constexpr int textDescriptor = 3;
+constexpr unsigned int textSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+
+// The text in a memory file of its own, sealed so that it can be mapped
+// safely: the keeper serves it from the mapping, and a huge text is copied
+// once on its way out instead of through a pipe into a growing buffer.
+int sealedTextFile(std::string_view text) {
+    const int file = ::memfd_create("orvane-clipboard", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file < 0) return -1;
+    if (!writeAll(file, text.data(), text.size()) || ::fcntl(file, F_ADD_SEALS, textSeals) != 0) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
 // Starts this program's own binary as the keeper, its standard input and
-// output the two pipes given; nothing else is inherited. The keeper runs in a
-// session of its own, so it outlives the terminal job that started the application.
-pid_t spawnKeeper(int input, int status, bool x11) {
+// output the two pipes given and the text file as descriptor 3; nothing else
+// is inherited. The keeper runs in a session of its own, so it outlives the
+// terminal job that started the application.
+pid_t spawnKeeper(int input, int status, int text, bool x11) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, status, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_adddup2(&actions, text, textDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, textDescriptor + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -113,25 +133,31 @@ pid_t spawnKeeper(int input, int status, bool x11) {
     return pid;
 }
 
-// Starts a keeper, hands it `firstLine` and the text (UTF-8) through a pipe,
-// and waits until it says it holds the clipboard. True then.
+// Starts a keeper, hands it `firstLine` through a pipe and the text (UTF-8)
+// in a memory file, and waits until it says it holds the clipboard. True then.
 bool startKeeper(const QByteArray& firstLine, std::string_view text, bool x11) {
+    const int textFile = sealedTextFile(text);
     int input[2];
     int status[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) return false;
+    if (textFile < 0 || ::pipe2(input, O_CLOEXEC) != 0) {
+        if (textFile >= 0) ::close(textFile);
+        qWarning("orvane: the clipboard could not be kept after quitting");
+        return false;
+    }
     if (::pipe2(status, O_CLOEXEC) != 0) {
         ::close(input[0]);
         ::close(input[1]);
+        ::close(textFile);
         return false;
     }
-    const pid_t keeper = spawnKeeper(input[0], status[1], x11);
+    const pid_t keeper = spawnKeeper(input[0], status[1], textFile, x11);
     ::close(input[0]);
     ::close(status[1]);
+    ::close(textFile);
     // A keeper that died early must not end this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     const QByteArray head = firstLine + '\n';
-    const bool sent = keeper > 0 && writeAll(input[1], head.constData(), std::size_t(head.size())) &&
-                      writeAll(input[1], text.data(), text.size());
+    const bool sent = keeper > 0 && writeAll(input[1], head.constData(), std::size_t(head.size()));
     ::close(input[1]);
 
     char answer = 0;
@@ -160,6 +186,20 @@ void tellApplicationKept() {
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
     }
+}
+
+// The text the application sealed in descriptor 3, mapped for the keeper's
+// whole life; empty when there is none or it could still change under the
+// mapping.
+QByteArray mappedText() {
+    struct stat file {};
+    if (::fstat(textDescriptor, &file) != 0 || !S_ISREG(file.st_mode) || file.st_size <= 0) return {};
+    const int seals = ::fcntl(textDescriptor, F_GET_SEALS);
+    if (seals < 0 || (unsigned(seals) & textSeals) != textSeals) return {};
+    void* mapped = ::mmap(nullptr, std::size_t(file.st_size), PROT_READ, MAP_SHARED, textDescriptor, 0);
+    ::close(textDescriptor);
+    if (mapped == MAP_FAILED) return {};
+    return QByteArray::fromRawData(static_cast<const char*>(mapped), qsizetype(file.st_size));
 }
 
 // The keeper on the data-control clipboard: no window system needed.
@@ -195,12 +235,13 @@ std::optional<QByteArray> ClipboardKeeper::handOverAtQuit(Clipboard& clipboard) 
     if (!x11::madeHere(owner)) return std::nullopt;
     // The application's own contents, as the UTF-8 they are served in: read
     // without asking another program.
-    const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    const QByteArray text = contents ? contents->data(QStringLiteral("text/plain")) : QByteArray();
-    if (text.isEmpty()) return std::nullopt;
+    auto* qtClipboard = dynamic_cast<QtClipboard*>(&clipboard);
+    const SharedText text = qtClipboard ? qtClipboard->ownText() : SharedText();
+    if (!text || text->empty()) return std::nullopt;
     // Qt hands everything to a clipboard manager when the application object goes.
-    if (x11::selectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE) return text;
-    startKeeper(QByteArray::number(owner), std::string_view(text.constData(), std::size_t(text.size())), true);
+    if (x11::selectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE)
+        return QByteArray(text->data(), qsizetype(text->size()));
+    startKeeper(QByteArray::number(owner), *text, true);
     return std::nullopt;
 }
 
@@ -224,19 +265,19 @@ int ClipboardKeeper::run(int argc, char** argv) {
     // Only ever started with a pipe from the application.
     struct stat input {};
     if (::fstat(STDIN_FILENO, &input) != 0 || !S_ISFIFO(input.st_mode)) return 2;
-    QByteArray message;
-    char buffer[65536];
+    QByteArray firstLine;
+    char buffer[256];
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        message.append(buffer, got);
+        if (got <= 0 || firstLine.size() > 64) break;
+        firstLine.append(buffer, got);
     }
-    const qsizetype lineEnd = message.indexOf('\n');
-    if (lineEnd <= 0) return 2;
-    const QByteArray firstLine = message.left(lineEnd);
-    message.remove(0, lineEnd + 1);  // the text alone, in place
-    if (firstLine == waylandLine) return keepOnWayland(argc, argv, std::move(message));
+    if (!firstLine.endsWith('\n') || firstLine.size() < 2) return 2;
+    firstLine.chop(1);
+    QByteArray text = mappedText();
+    if (text.isEmpty()) return 2;
+    if (firstLine == waylandLine) return keepOnWayland(argc, argv, std::move(text));
     bool valid = false;
     const xcb_window_t previousOwner = firstLine.toUInt(&valid);
     if (!valid) return 2;
@@ -249,8 +290,7 @@ int ClipboardKeeper::run(int argc, char** argv) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Served as the UTF-8 it came in; Qt converts each request's answer.
     QPointer<QMimeData> contents = new QMimeData;
-    contents->setData(QStringLiteral("text/plain"), message);
-    message = QByteArray();
+    contents->setData(QStringLiteral("text/plain"), text);
     clipboard->setMimeData(contents, QClipboard::Clipboard);
     // Asks the server: Qt keeps contents whose write was refused.
     if (clipboard->mimeData(QClipboard::Clipboard) != contents) return 0;
