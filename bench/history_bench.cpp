@@ -41,6 +41,10 @@
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
 #include "ViewEngine.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 using namespace orvane;
 

@@ -38,6 +38,8 @@
 #include "Platform/PreferencesStore.h"
 #include "SettingsView.h"
 #include "corpus.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
 
 using namespace orvane;
 

@@ -39,6 +39,8 @@
 #include "Platform/Scheduler.h"
 #include "ToastPresenting.h"
 #include "corpus.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
 
 using namespace orvane;
 

@@ -11,6 +11,10 @@
 #include "Platform/Scheduler.h"
 #include "TestSupport.h"
 #include "ViewEngine.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -12,6 +12,10 @@
 #include "PopoverView.h"
 #include "TestSupport.h"
 #include "ViewEngine.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -15,6 +15,10 @@
 #include "UpdateController.h"
 #include "FakeUpdater.h"
 #include "ViewEngine.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -1,6 +1,7 @@
 // The Qt clipboard behind the Clipboard interface, on the platform the tests
 // run on (offscreen unless a display is given).
 #include "Clipboard.h"
+#include "MemoryClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -14,6 +14,10 @@
 #include "ToastPresenting.h"
 #include "HistoryViewFixture.h"
 #include "TestSupport.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <memory>
 #include <ostream>

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "MemoryPreferencesStore.h"
 
 #include <cerrno>
 #include <cmath>

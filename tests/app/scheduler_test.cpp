@@ -1,5 +1,6 @@
 // Timers in virtual time, and the Qt timers behind the same interface.
 #include "Scheduler.h"
+#include "VirtualScheduler.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -21,6 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPopoverPanel.h"
+#include "MemoryPreferencesStore.h"
+#include "MemoryStatusItem.h"
+#include "VirtualScheduler.h"
 
 void PrintTo(const QRect& r, std::ostream* out) {
     *out << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";

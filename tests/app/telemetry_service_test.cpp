@@ -7,6 +7,10 @@
 #include "LoginItems.h"
 #include "LoopbackHttpServer.h"
 #include "TelemetryService.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

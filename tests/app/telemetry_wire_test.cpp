@@ -4,6 +4,10 @@
 #include "Clipboard.h"
 #include "LoginItems.h"
 #include "TelemetryService.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -26,6 +26,10 @@
 #include <iostream>
 
 #include "TestSupport.h"
+#include "MemoryClipboard.h"
+#include "MemoryLoginItems.h"
+#include "MemoryPreferencesStore.h"
+#include "VirtualScheduler.h"
 
 using namespace orvane;
 

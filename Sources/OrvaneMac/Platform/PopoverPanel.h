@@ -1,6 +1,6 @@
 // The window that holds the popover under the tray item: opened at a frame,
 // resized, removed. A frameless, translucent, always-on-top window on the
-// desktop, and an in-memory panel for tests. Also where the popover goes on
+// desktop (tests have one in memory, in tests/support). Also where the popover goes on
 // the screen, as plain functions of the item, the screen and the size.
 #pragma once
 
@@ -115,53 +115,6 @@ public:
 
 private:
     std::unique_ptr<QtPopoverWindow> window_;
-};
-
-// For tests: records its frames; `pressElsewhere` acts as a press outside it.
-class MemoryPopoverPanel : public PopoverPanel {
-    Q_OBJECT
-public:
-    using PopoverPanel::PopoverPanel;
-
-    void open(QRect frame) override {
-        frame_ = frame;
-        shown_ = true;
-        ++openings_;
-    }
-    void setFrame(QRect frame) override { frame_ = frame; }
-    QRect frame() const override { return frame_; }
-    void close() override { shown_ = false; }
-    bool isShown() const override { return shown_; }
-
-    void pressElsewhere() { emit pressedElsewhere(); }
-    int openings() const { return openings_; }
-
-private:
-    QRect frame_;
-    bool shown_ = false;
-    int openings_ = 0;
-};
-
-// Counts the panels it made; the newest one stays reachable while it exists.
-class MemoryPopoverPanelFactory : public PopoverPanelFactory {
-public:
-    std::unique_ptr<PopoverPanel> makePanel(QSize) override {
-        auto panel = std::make_unique<MemoryPopoverPanel>();
-        last_ = panel.get();
-        // Through `alive_`, so a panel deleted after the factory reaches nothing.
-        QObject::connect(panel.get(), &QObject::destroyed, &alive_, [this, made = panel.get()] {
-            if (last_ == made) last_ = nullptr;
-        });
-        ++made_;
-        return panel;
-    }
-    MemoryPopoverPanel* last() const { return last_; }
-    int made() const { return made_; }
-
-private:
-    QObject alive_;
-    MemoryPopoverPanel* last_ = nullptr;
-    int made_ = 0;
 };
 
 namespace popover_geometry {

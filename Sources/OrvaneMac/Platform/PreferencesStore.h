@@ -170,18 +170,6 @@ protected:
     virtual void endBatch() {}
 };
 
-// Kept in memory only; for tests.
-class MemoryPreferencesStore : public PreferencesStore {
-public:
-    std::optional<PreferenceValue> object(const QString& key) const override;
-    void setObject(const QString& key, const PreferenceValue& value) override;
-    void removeObject(const QString& key) override;
-    const std::map<QString, PreferenceValue>& values() const { return values_; }
-
-private:
-    std::map<QString, PreferenceValue> values_;
-};
-
 // Linux: one JSON document, mode 0600, beside it a folder of the large pieces
 // of byte values. A change lands in memory at once; a writer thread then puts
 // the newest state on the disk, skipping states that a newer one replaced:

@@ -1,6 +1,7 @@
 // The application's item in the system tray or the menu bar: its image and
-// opacity, tooltip, menu, clicks and place on the screen. The Qt system tray,
-// and an in-memory item for tests that records what was set and delivers clicks.
+// opacity, tooltip, menu, clicks and place on the screen: the Qt system tray
+// (tests have one in memory, in tests/support, that records what was set and
+// delivers clicks).
 #pragma once
 
 #include <QColor>
@@ -94,56 +95,6 @@ private:
     QList<StatusMenuEntry> entries_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
-};
-
-// For tests: records what was set; `click` delivers a click.
-class MemoryStatusItem : public StatusItem {
-    Q_OBJECT
-public:
-    using StatusItem::StatusItem;
-
-    void setImage(const QImage& image, bool isTemplate) override {
-        image_ = image;
-        isTemplate_ = isTemplate;
-    }
-    void setOpacity(double opacity) override {
-        opacity_ = opacity;
-        opacityHistory_.append(opacity);
-    }
-    void setToolTip(const QString& text) override { toolTip_ = text; }
-    void setMenu(const QList<StatusMenuEntry>& entries) override {
-        menu_ = entries;
-        ++menusSet_;
-    }
-    void showMenu() override { ++menusShown_; }
-    void setVisible(bool visible) override { visible_ = visible; }
-    bool isVisible() const override { return visible_; }
-    QRect geometry() const override { return geometry_; }
-
-    void click(StatusItemClick kind) { emit clicked(kind); }
-    void setGeometry(QRect geometry) { geometry_ = geometry; }
-
-    const QImage& image() const { return image_; }
-    bool isTemplate() const { return isTemplate_; }
-    double opacity() const { return opacity_; }
-    const QList<double>& opacityHistory() const { return opacityHistory_; }
-    const QString& toolTip() const { return toolTip_; }
-    // The menu's entries as set last, how often they were set, and how often the menu was opened.
-    const QList<StatusMenuEntry>& menu() const { return menu_; }
-    int menusSet() const { return menusSet_; }
-    int menusShown() const { return menusShown_; }
-
-private:
-    QImage image_;
-    bool isTemplate_ = false;
-    double opacity_ = 1.0;
-    QList<double> opacityHistory_;
-    QString toolTip_;
-    QList<StatusMenuEntry> menu_;
-    int menusSet_ = 0;
-    int menusShown_ = 0;
-    bool visible_ = false;
-    QRect geometry_;
 };
 
 }  // namespace orvane
