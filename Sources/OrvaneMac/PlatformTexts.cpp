@@ -58,6 +58,7 @@ QString PlatformTexts::systemValue() const { return mac() ? QStringLiteral("14.0
 // manager updates the program, so there is no button to wait for.
 bool PlatformTexts::showsUpdateButton(bool hasUpdater) const { return mac() || hasUpdater; }
 
+// Only a build with the update framework (macOS) has an updater.
 QString PlatformTexts::updatesReadyNote() const {
     return pick(u"Automatic updates are ready for signed release builds.",
                 u"Automatische Updates sind für signierte Release-Builds vorbereitet.");
