@@ -4,6 +4,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include "PlatformTexts.h"
 #include "TelemetryService.h"
 
 #include <QDir>
@@ -882,11 +883,12 @@ void AppState::setLaunchAtLoginEnabled(bool enabled) {
     applyLaunchAtLogin();
 }
 
+bool AppState::canStartAtLogin() const { return loginItems_.isInstalledApplication(); }
+
 void AppState::applyLaunchAtLogin() {
     const LocalizedStrings text = strings();
-    if (!loginItems_.isInstalledApplication()) {
-        setLastError(text.choose(QStringLiteral("Start at Login works in the bundled app build."),
-                                 QStringLiteral("Beim Login starten funktioniert im gebündelten App-Build.")));
+    if (!canStartAtLogin()) {
+        setLastError(PlatformTexts(text).startAtLoginUnavailable());
         return;
     }
     const bool succeeded = launchAtLoginEnabled_ ? loginItems_.registerApp() : loginItems_.unregisterApp();
@@ -894,8 +896,7 @@ void AppState::applyLaunchAtLogin() {
         clearLastError();
     } else {
         // The toggle keeps the user's choice; only the message tells of the failure.
-        setLastError(text.choose(QStringLiteral("Start at Login could not be updated in this build."),
-                                 QStringLiteral("Login-Start konnte in diesem Build nicht aktualisiert werden.")));
+        setLastError(PlatformTexts(text).startAtLoginFailed());
     }
 }
 

@@ -155,6 +155,8 @@ public:
     const std::shared_ptr<const LinkCleaningResult>& lastResult() const { return lastResult_; }
     std::optional<QDateTime> lastCleanedAt() const { return lastCleanedAt_; }
     std::optional<QString> lastError() const { return lastError_; }
+    // Whether "Start at Login" can work here (an installed application).
+    bool canStartAtLogin() const;
     const QList<CleanHistoryEntry>& historyEntries() const { return historyEntries_; }
     // Whether a large stored history is still being read (see historyReadInBackgroundFrom).
     bool isReadingStoredHistory() const { return historyReader_ != nullptr; }

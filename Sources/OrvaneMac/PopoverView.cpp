@@ -1,5 +1,6 @@
 #include "PopoverView.h"
 
+#include "PlatformTexts.h"
 #include "PopoverAnimationState.h"
 
 #include <QFontDatabase>
@@ -250,7 +251,7 @@ QString PopoverViewModel::heroSubtitle() const {
     const LocalizedStrings strings = text();
     if (!autoCleanEnabled()) return strings.choose(QStringLiteral("Cleaning is paused"), QStringLiteral("Bereinigung pausiert"));
     if (lastRemovedCount() > 0) return strings.removedCount(lastRemovedCount());
-    return strings.choose(QStringLiteral("Local on this Mac"), QStringLiteral("Lokal auf diesem Mac"));
+    return PlatformTexts(strings).localOnThisComputer();
 }
 
 QColor PopoverViewModel::heroMicroTint() const {

@@ -31,7 +31,8 @@ std::optional<Choice> choiceAt(const QList<Choice>& choices, int index) {
 
 SettingsTexts::SettingsTexts(AppLanguage language) : SettingsTexts(LocalizedStrings(language)) {}
 
-SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
+SettingsTexts::SettingsTexts(const LocalizedStrings& strings, Platform platform) {
+    const PlatformTexts desktop(strings, platform);
     const auto pick = [&strings](const char16_t* english, const char16_t* german) {
         return strings.choose(QString::fromUtf16(english), QString::fromUtf16(german));
     };
@@ -41,10 +42,9 @@ SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
     askBeforeCleaningNote = pick(u"Show a warning first and clean only when you confirm.",
                                  u"Erst warnen und nur nach Bestätigung bereinigen.");
     startAtLogin = pick(u"Start at Login", u"Beim Login starten");
-    startAtLoginNote = pick(u"Available in the bundled signed app.", u"Verfügbar in der signierten App.");
-    showMenuBarIcon = pick(u"Show Menu Bar Icon", u"Menüleisten-Icon anzeigen");
-    showMenuBarIconNote = pick(u"Use this if the Orvane icon was hidden or removed from the menu bar.",
-                               u"Nutze das, wenn das Orvane-Icon ausgeblendet oder aus der Menüleiste entfernt wurde.");
+    startAtLoginNote = desktop.startAtLoginNote();
+    showMenuBarIcon = desktop.showStatusIcon();
+    showMenuBarIconNote = desktop.showStatusIconNote();
     languageSection = pick(u"Language", u"Sprache");
     appLanguage = pick(u"App language", u"App-Sprache");
     designSection = pick(u"Design", u"Design");
@@ -62,7 +62,7 @@ SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
     // The same in both languages.
     versionLabel = QStringLiteral("Version");
     buildLabel = QStringLiteral("Build");
-    minimumSystemLabel = QStringLiteral("Minimum macOS");
+    minimumSystemLabel = desktop.systemLabel();
     updatesSection = pick(u"Updates", u"Updates");
     checkForUpdates = pick(u"Check for Updates...", u"Nach Updates suchen...");
 
@@ -76,7 +76,7 @@ SettingsTexts::SettingsTexts(const LocalizedStrings& strings) {
                      u"Entfernt utm_*, fbclid, gclid, msclkid, twclid, mc_cid und gängige Share-Tokens.");
 
     historyTitle = pick(u"Link History", u"Link-Verlauf");
-    historySubtitle = pick(u"Local on this Mac.", u"Lokal auf diesem Mac.");
+    historySubtitle = desktop.localOnThisComputerSentence();
     clearHistory = pick(u"Clear History", u"Verlauf leeren");
     historyEmptyTitle = pick(u"No cleaned links yet", u"Noch keine Links");
     historyEmptyNote = pick(u"Cleaned links appear here.", u"Bereinigte Links erscheinen hier.");
@@ -126,6 +126,10 @@ void SettingsViewModel::setAskBeforeCleaningEnabled(bool enabled) { appState_.se
 
 void SettingsViewModel::setLaunchAtLoginEnabled(bool enabled) { appState_.setLaunchAtLoginEnabled(enabled); }
 
+bool SettingsViewModel::startAtLoginNoteVisible() const {
+    return PlatformTexts(appState_.strings()).showsStartAtLoginNote(appState_.canStartAtLogin());
+}
+
 void SettingsViewModel::setTelemetryEnabled(bool enabled) { appState_.setTelemetryEnabled(enabled); }
 
 QStringList SettingsViewModel::languageNames() const { return displayNames(allAppLanguages(), appState_.strings()); }
@@ -142,6 +146,10 @@ int SettingsViewModel::themeIndex() const { return int(allOrvaneThemes().indexOf
 
 void SettingsViewModel::setThemeIndex(int index) {
     if (const auto theme = choiceAt(allOrvaneThemes(), index)) appState_.setAppTheme(*theme);
+}
+
+bool SettingsViewModel::checkForUpdatesVisible() const {
+    return PlatformTexts(appState_.strings()).showsUpdateButton(updateController_.hasUpdater());
 }
 
 bool SettingsViewModel::checkForUpdatesEnabled() const {

@@ -13,13 +13,15 @@
 
 #include "AppState.h"
 #include "HistoryView.h"
+#include "PlatformTexts.h"
 
 namespace orvane {
 
 class UpdateController;
 
-// Every fixed text of the settings window in one language. A value, rebuilt
-// when the language changes.
+// Every fixed text of the settings window in one language, with the words of
+// the build's desktop (PlatformTexts). A value, rebuilt when the language
+// changes.
 class SettingsTexts {
     Q_GADGET
     QML_VALUE_TYPE(settingsTexts)
@@ -64,7 +66,7 @@ class SettingsTexts {
 
 public:
     explicit SettingsTexts(AppLanguage language = AppLanguage::english);
-    explicit SettingsTexts(const LocalizedStrings& strings);
+    explicit SettingsTexts(const LocalizedStrings& strings, Platform platform = buildPlatform);
 
     QString behaviorSection, autoClean, askBeforeCleaning, askBeforeCleaningNote, startAtLogin, startAtLoginNote,
         showMenuBarIcon, showMenuBarIconNote;
@@ -97,6 +99,9 @@ class SettingsViewModel : public QObject {
                    NOTIFY askBeforeCleaningEnabledChanged)
     Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled
                    NOTIFY launchAtLoginEnabledChanged)
+    // Whether the note under "Start at Login" shows: on Linux only while it
+    // cannot work (not installed), looked at again when the switch is used.
+    Q_PROPERTY(bool startAtLoginNoteVisible READ startAtLoginNoteVisible NOTIFY launchAtLoginEnabledChanged)
     Q_PROPERTY(bool telemetryEnabled READ telemetryEnabled WRITE setTelemetryEnabled NOTIFY telemetryEnabledChanged)
     // The segments of the two pickers, in the order of their enumerations,
     // and the chosen one as an index.
@@ -109,11 +114,14 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString totalCleanedText READ totalCleanedText NOTIFY countersChanged)
     Q_PROPERTY(QString totalTrackersRemovedText READ totalTrackersRemovedText NOTIFY countersChanged)
     Q_PROPERTY(QString cleanedTodayText READ cleanedTodayText NOTIFY countersChanged)
-    // Written into the view, whatever the application's own version says.
+    // The project's version as built, whatever an information file says; the
+    // build number is fixed; the third row is the system's (PlatformTexts).
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString buildText READ buildText CONSTANT)
     Q_PROPERTY(QString minimumSystemText READ minimumSystemText CONSTANT)
 
+    // Linux has no updater: no button, the note says how updates come.
+    Q_PROPERTY(bool checkForUpdatesVisible READ checkForUpdatesVisible CONSTANT)
     Q_PROPERTY(bool checkForUpdatesEnabled READ checkForUpdatesEnabled NOTIFY updatesChanged)
     Q_PROPERTY(QString updateNote READ updateNote NOTIFY updatesChanged)
 
@@ -129,9 +137,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(orvane::HistoryListModel* history READ history CONSTANT)
 
 public:
-    static inline const QString version = QStringLiteral("0.1.9");
+    static inline const QString version = QStringLiteral(ORVANE_VERSION);
     static inline const QString build = QStringLiteral("10");
-    static inline const QString minimumSystem = QStringLiteral("14.0");
 
     SettingsViewModel(AppState& appState, UpdateController& updateController, HistoryListModel* history = nullptr,
                       QObject* parent = nullptr);
@@ -149,6 +156,7 @@ public:
     void setAskBeforeCleaningEnabled(bool enabled);
     bool launchAtLoginEnabled() const { return appState_.launchAtLoginEnabled(); }
     void setLaunchAtLoginEnabled(bool enabled);
+    bool startAtLoginNoteVisible() const;
     bool telemetryEnabled() const { return appState_.telemetryEnabled(); }
     void setTelemetryEnabled(bool enabled);
 
@@ -164,8 +172,9 @@ public:
     QString cleanedTodayText() const { return QString::number(appState_.cleanedToday()); }
     QString versionText() const { return version; }
     QString buildText() const { return build; }
-    QString minimumSystemText() const { return minimumSystem; }
+    QString minimumSystemText() const { return PlatformTexts(appState_.strings()).systemValue(); }
 
+    bool checkForUpdatesVisible() const;
     // Disabled without an updater, and while the updater cannot check.
     bool checkForUpdatesEnabled() const;
     QString updateNote() const;

@@ -228,7 +228,7 @@ QMap<QString, QString> TelemetryService::baseProperties(const AppState& appState
     else if (appState.askBeforeCleaningEnabled()) cleaningMode = QStringLiteral("ask");
     return {
         {QStringLiteral("app_version"),
-         bundleInfo_.string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("0.1.9"))},
+         bundleInfo_.string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral(ORVANE_VERSION))},
         {QStringLiteral("build_number"),
          bundleInfo_.string(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("10"))},
         {QStringLiteral("macos_major_version"), operatingSystemMajorVersion()},

@@ -4,6 +4,7 @@
 
 #include "LocalizedStrings.h"
 #include "Platform/BundleInfo.h"
+#include "PlatformTexts.h"
 #ifdef __APPLE__
 #include "Platform/UpdaterMac.h"
 #endif
@@ -42,13 +43,8 @@ void UpdateController::checkForUpdates() {
 }
 
 QString UpdateController::statusText(const LocalizedStrings& strings) const {
-    if (hasUpdater()) {
-        return strings.choose(QStringLiteral("Automatic updates are ready for signed release builds."),
-                              QStringLiteral("Automatische Updates sind für signierte Release-Builds vorbereitet."));
-    }
-    return strings.choose(
-        QStringLiteral("Automatic updates will be enabled after signing keys and the appcast are configured."),
-        QStringLiteral("Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind."));
+    const PlatformTexts texts(strings);
+    return hasUpdater() ? texts.updatesReadyNote() : texts.updatesUnavailableNote();
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include "PlatformTexts.h"
 #include "TelemetryService.h"
 
 #include <QCoreApplication>
@@ -395,10 +396,16 @@ TEST_F(AppStateTest, StartAtLoginOutsideAnInstalledAppKeepsTheToggleAndExplains)
         QLocale system;
         const char* message;
     };
+    // macOS speaks of its app bundle; elsewhere the message says what makes it work.
+    const bool mac = buildPlatform == Platform::macOS;
+    const char* english = mac ? "Start at Login works in the bundled app build."
+                              : "Start at Login works once Orvane is installed.";
+    const char* german = mac ? "Beim Login starten funktioniert im gebündelten App-Build."
+                             : "Login-Start geht erst nach der Installation.";
     const Case cases[] = {
-        {AppLanguage::english, germanAustria, "Start at Login works in the bundled app build."},
-        {AppLanguage::german, englishUs, "Beim Login starten funktioniert im gebündelten App-Build."},
-        {AppLanguage::system, germanAustria, "Beim Login starten funktioniert im gebündelten App-Build."},
+        {AppLanguage::english, germanAustria, english},
+        {AppLanguage::german, englishUs, german},
+        {AppLanguage::system, germanAustria, german},
     };
     for (const Case& c : cases) {
         store.setString("language", rawValue(c.language));
@@ -431,12 +438,15 @@ TEST_F(AppStateTest, FailedStartAtLoginKeepsTheChoiceAndShowsTheMessageInTheLang
     state->setLaunchAtLoginEnabled(true);
     EXPECT_TRUE(state->launchAtLoginEnabled());
     EXPECT_EQ(stored("launchAtLoginEnabled"), PreferenceValue(true));
-    EXPECT_EQ(state->lastError(), QStringLiteral("Start at Login could not be updated in this build."));
+    const bool mac = buildPlatform == Platform::macOS;
+    EXPECT_EQ(state->lastError(), mac ? QStringLiteral("Start at Login could not be updated in this build.")
+                                      : QStringLiteral("Start at Login could not be changed."));
 
     state->setLanguage(AppLanguage::german);
     state->setLaunchAtLoginEnabled(false);
     EXPECT_FALSE(state->launchAtLoginEnabled());
-    EXPECT_EQ(state->lastError(), QStringLiteral("Login-Start konnte in diesem Build nicht aktualisiert werden."));
+    EXPECT_EQ(state->lastError(), mac ? QStringLiteral("Login-Start konnte in diesem Build nicht aktualisiert werden.")
+                                      : QStringLiteral("Login-Start ließ sich nicht ändern."));
 
     loginItems.succeeds = true;
     state->setLaunchAtLoginEnabled(false);

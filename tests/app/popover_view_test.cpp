@@ -5,6 +5,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include "PlatformTexts.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -138,11 +139,15 @@ TEST_F(PopoverViewModelTest, DerivedValuesFollowCleaningResultAndLanguage) {
         QString status;
         QString badge;
     };
+    // Where everything is kept: the Mac, or on Linux the computer.
+    const bool mac = buildPlatform == Platform::macOS;
+    const QString local = mac ? QStringLiteral("Local on this Mac") : QStringLiteral("Local on this computer");
+    const QString localGerman = mac ? QStringLiteral("Lokal auf diesem Mac") : QStringLiteral("Lokal auf diesem Rechner");
     const Case cases[] = {
         {true, Last::none, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected",
-         "Local on this Mac", Tint::info, "Active", ""},
+         local, Tint::info, "Active", ""},
         {true, Last::none, AppLanguage::german, "checkmark.shield.fill", "lock.fill", "Geschützt",
-         "Lokal auf diesem Mac", Tint::info, "Aktiv", ""},
+         localGerman, Tint::info, "Aktiv", ""},
         {false, Last::none, AppLanguage::english, "pause.circle.fill", "pause.fill", "Paused", "Cleaning is paused",
          Tint::muted, "Paused", ""},
         {false, Last::none, AppLanguage::german, "pause.circle.fill", "pause.fill", "Pausiert",
@@ -156,7 +161,7 @@ TEST_F(PopoverViewModelTest, DerivedValuesFollowCleaningResultAndLanguage) {
          "Cleaning is paused", Tint::muted, "Paused", "3 removed"},
         // A result that changed nothing is at rest, but not compact.
         {true, Last::unchanged, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected",
-         "Local on this Mac", Tint::info, "Active", "0 removed"},
+         local, Tint::info, "Active", "0 removed"},
     };
     for (const OrvaneTheme theme : {OrvaneTheme::aurora, OrvaneTheme::light}) {
         const OrvaneThemePalette palette(theme);

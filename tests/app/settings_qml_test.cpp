@@ -117,31 +117,46 @@ TEST(SettingsWindow, ControlsWriteTheModelAndEveryTextSwitchesToGerman) {
     f.appState.setAutoCleanEnabled(true);
     EXPECT_TRUE(f.item("autoCleanSwitch")->property("checked").toBool());
 
+    // The words that name the desktop: the Mac's, or on Linux the computer,
+    // the tray and the package manager.
+    const bool mac = buildPlatform == Platform::macOS;
+    const QString systemLabel = mac ? QStringLiteral("Minimum macOS") : QStringLiteral("Qt");
+    const QString systemValue = mac ? QStringLiteral("14.0") : QString::fromLatin1(qVersion());
+    QStringList englishShown = {"General", "Cleaning", "History", "Behavior", "Auto-clean copied links",
+                                "App language", "System", "English", "German", "Graphite", "Stats", "Links cleaned",
+                                "App Info", "Version", "0.1.9", "Build", "10", systemLabel, systemValue,
+                                "Ignored Domains", "Ignore last domain", "Rules", "Link History", "Clear History",
+                                "No cleaned links yet", "Cleaned links appear here."};
+    QStringList germanShown = {"Allgemein", "Bereinigung", "Verlauf", "Verhalten",
+                               "Kopierte Links automatisch bereinigen", "App-Sprache", "System", "Englisch", "Deutsch",
+                               "Graphit", "Hell", "Statistiken", "Links bereinigt", "App-Info", "Version", "0.1.9",
+                               "Ignorierte Domains", "Letzte Domain ignorieren", "Regeln", "Link-Verlauf",
+                               "Verlauf leeren", "Noch keine Links", "Bereinigte Links erscheinen hier."};
+    if (mac) {
+        englishShown << "Show Menu Bar Icon" << "Check for Updates..." << "Local on this Mac.";
+        germanShown << "Menüleisten-Icon anzeigen" << "Nach Updates suchen..."
+                    << "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind."
+                    << "Lokal auf diesem Mac.";
+    } else {
+        englishShown << "Show Tray Icon" << "Local on this computer.";
+        germanShown << "Tray-Icon anzeigen"
+                    << "Updates kommen als neueres orvane-Paket über die Paketverwaltung; Orvane aktualisiert sich "
+                       "nicht selbst."
+                    << "Lokal auf diesem Rechner.";
+    }
+
     QStringList english;
     collectTexts(f.window()->contentItem(), english);
-    for (const char* text : {"General", "Cleaning", "History", "Behavior", "Auto-clean copied links",
-                             "Show Menu Bar Icon", "App language", "System", "English", "German", "Graphite",
-                             "Stats", "Links cleaned", "App Info", "Version", "0.1.9", "Build", "10", "Minimum macOS",
-                             "14.0", "Check for Updates...", "Ignored Domains", "Ignore last domain", "Rules",
-                             "Link History", "Local on this Mac.", "Clear History", "No cleaned links yet",
-                             "Cleaned links appear here."})
-        EXPECT_TRUE(english.contains(QString::fromUtf8(text))) << text;
+    for (const QString& text : englishShown) EXPECT_TRUE(english.contains(text)) << qPrintable(text);
 
     press(window, SettingsViewFixture::find(f.item("languagePicker"), "segment2"));
     EXPECT_EQ(f.appState.language(), AppLanguage::german);
     QStringList german;
     collectTexts(f.window()->contentItem(), german);
-    for (const char* text : {"Allgemein", "Bereinigung", "Verlauf", "Verhalten", "Kopierte Links automatisch bereinigen",
-                             "Menüleisten-Icon anzeigen", "App-Sprache", "System", "Englisch", "Deutsch", "Graphit",
-                             "Hell", "Statistiken", "Links bereinigt", "App-Info", "Version", "0.1.9", "Nach Updates suchen...",
-                             "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.",
-                             "Ignorierte Domains", "Letzte Domain ignorieren", "Regeln", "Link-Verlauf",
-                             "Lokal auf diesem Mac.", "Verlauf leeren", "Noch keine Links",
-                             "Bereinigte Links erscheinen hier."})
-        EXPECT_TRUE(german.contains(QString::fromUtf8(text))) << text;
+    for (const QString& text : germanShown) EXPECT_TRUE(german.contains(text)) << qPrintable(text);
     // Nothing English is left but what both languages write the same.
     const QSet<QString> same = {"System", "Design", "Theme", "Aurora", "Ocean", "Updates", "Version", "Build",
-                                "Minimum macOS", "0.1.9", "10", "14.0", "0"};
+                                systemLabel, "0.1.9", "10", systemValue, "0"};
     for (const QString& text : english) {
         if (!same.contains(text)) EXPECT_FALSE(german.contains(text)) << qPrintable(text);
     }
@@ -199,11 +214,21 @@ TEST(SettingsWindow, ClearHistoryEmptiesTheListAndKeepsTheCounters) {
 
 TEST(SettingsWindow, TheUpdateButtonWithAndWithoutAnUpdater) {
     {
+        // Without an updater, as every Linux build: there the note says that
+        // the package manager updates, and no button waits for keys.
         SettingsViewFixture f;
         ASSERT_TRUE(f.open());
         EXPECT_FALSE(f.item("checkForUpdatesButton")->isEnabled());
-        EXPECT_EQ(textOf(f.item("updateNote")),
-                  "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        if (buildPlatform == Platform::macOS) {
+            EXPECT_TRUE(f.item("checkForUpdatesButton")->isVisible());
+            EXPECT_EQ(textOf(f.item("updateNote")),
+                      "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        } else {
+            EXPECT_FALSE(f.item("checkForUpdatesButton")->isVisible());
+            EXPECT_TRUE(f.item("updateNote")->isVisible());
+            EXPECT_EQ(textOf(f.item("updateNote")), "Updates come as a newer orvane package through the package "
+                                                    "manager; Orvane does not update itself.");
+        }
     }
     SettingsViewFixture f(SettingsViewFixture::Updates::withUpdater);
     ASSERT_TRUE(f.open());
@@ -214,6 +239,27 @@ TEST(SettingsWindow, TheUpdateButtonWithAndWithoutAnUpdater) {
     EXPECT_EQ(f.updater->checks, 1);
     f.updater->setCanCheck(false);
     EXPECT_FALSE(button->isEnabled());
+}
+
+// The note under "Start at Login" in the window: macOS always shows it; Linux
+// only while the switch cannot work, and then says what makes it work.
+TEST(SettingsWindow, TheStartAtLoginNoteShowsWhereTheSwitchCannotWork) {
+    const bool mac = buildPlatform == Platform::macOS;
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "from the build tree");
+        SettingsViewFixture f;
+        f.loginItems.installed = installed;
+        f.appState.setLanguage(AppLanguage::german);
+        ASSERT_TRUE(f.open());
+        QQuickItem* note = f.item("startAtLoginNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), mac || !installed);
+        EXPECT_EQ(textOf(note), mac ? "Verfügbar in der signierten App."
+                                    : "Funktioniert, sobald Orvane installiert ist: als Paket oder mit cmake --install.");
+        // A shown note wraps within the form rather than running past it.
+        if (note->isVisible()) EXPECT_FALSE(note->property("truncated").toBool());
+        EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+    }
 }
 
 // Tab walks from the tab bar through every control of the tab shown and

@@ -112,10 +112,17 @@ TEST(SettingsViewModel, CountersShowInPlainDecimalWithoutGrouping) {
     EXPECT_EQ(model.totalCleanedText(), "1234567");
     EXPECT_EQ(model.totalTrackersRemovedText(), "9876543210");
     EXPECT_EQ(model.cleanedTodayText(), "0");
-    // Fixed in the view, in both languages.
+    // The same in both languages; the third row is the system's: macOS's
+    // minimum, or on Linux the Qt the program runs on.
     EXPECT_EQ(model.versionText(), "0.1.9");
     EXPECT_EQ(model.buildText(), "10");
-    EXPECT_EQ(model.minimumSystemText(), "14.0");
+    if (buildPlatform == Platform::macOS) {
+        EXPECT_EQ(model.texts().minimumSystemLabel, "Minimum macOS");
+        EXPECT_EQ(model.minimumSystemText(), "14.0");
+    } else {
+        EXPECT_EQ(model.texts().minimumSystemLabel, "Qt");
+        EXPECT_EQ(model.minimumSystemText(), QString::fromLatin1(qVersion()));
+    }
 }
 
 TEST(SettingsViewModel, AGermanSwitchChangesEveryTextTheSegmentsIncluded) {
@@ -153,21 +160,34 @@ TEST(SettingsViewModel, AGermanSwitchChangesEveryTextTheSegmentsIncluded) {
     EXPECT_NE(f.model.tabTitles(), englishTabs);
     EXPECT_EQ(f.model.languageNames(), (QStringList{"System", "Englisch", "Deutsch"}));
     EXPECT_EQ(f.model.themeNames(), (QStringList{"Aurora", "Ocean", "Hell", "Graphit"}));
-    EXPECT_EQ(f.model.updateNote(),
-              "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.");
+    EXPECT_EQ(f.model.updateNote(), buildPlatform == Platform::macOS
+                                        ? "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast "
+                                          "eingerichtet sind."
+                                        : "Updates kommen als neueres orvane-Paket über die Paketverwaltung; Orvane "
+                                          "aktualisiert sich nicht selbst.");
     EXPECT_NE(f.model.updateNote(), englishNote);
 }
 
 TEST(SettingsViewModel, TheUpdateButtonFollowsTheUpdater) {
     {
-        ViewModel f;  // a build without update configuration
+        // Without an updater (every Linux build): macOS shows the button
+        // disabled; Linux shows none and says the package manager updates.
+        ViewModel f;
         EXPECT_FALSE(f.model.checkForUpdatesEnabled());
-        EXPECT_EQ(f.model.updateNote(),
-                  "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        if (buildPlatform == Platform::macOS) {
+            EXPECT_TRUE(f.model.checkForUpdatesVisible());
+            EXPECT_EQ(f.model.updateNote(),
+                      "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        } else {
+            EXPECT_FALSE(f.model.checkForUpdatesVisible());
+            EXPECT_EQ(f.model.updateNote(), "Updates come as a newer orvane package through the package manager; "
+                                            "Orvane does not update itself.");
+        }
         f.model.checkForUpdates();  // nothing to do
     }
     ViewModel f(SettingsViewFixture::Updates::withUpdater);
     ASSERT_NE(f.updater, nullptr);
+    EXPECT_TRUE(f.model.checkForUpdatesVisible());
     EXPECT_TRUE(f.model.checkForUpdatesEnabled());
     EXPECT_EQ(f.model.updateNote(), "Automatic updates are ready for signed release builds.");
     f.model.checkForUpdates();
@@ -195,4 +215,26 @@ TEST(SettingsViewModel, ShowMenuBarIconAndIgnoreLastDomain) {
     f.model.ignoreLastDomain();
     EXPECT_EQ(text.count(), 1);
     EXPECT_EQ(f.model.ignoredDomainsText(), "example.org\nwww.example-shop.com");
+}
+
+// macOS always shows its note under "Start at Login"; Linux shows one only
+// while the switch cannot work (not installed) and says what makes it work.
+TEST(SettingsViewModel, TheStartAtLoginNoteShowsOnlyWhereItCannotWork) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "from the build tree");
+        ViewModel f;
+        f.loginItems.installed = installed;
+        const bool mac = buildPlatform == Platform::macOS;
+        EXPECT_EQ(f.model.startAtLoginNoteVisible(), mac || !installed);
+        EXPECT_EQ(f.model.texts().startAtLoginNote,
+                  mac ? "Available in the bundled signed app."
+                      : "Works once Orvane is installed: from its package or with cmake --install.");
+
+        // Installed while running: the next use of the switch looks again.
+        f.loginItems.installed = !installed;
+        QSignalSpy changes(&f.model, &SettingsViewModel::launchAtLoginEnabledChanged);
+        f.model.setLaunchAtLoginEnabled(true);
+        EXPECT_GE(changes.count(), 1);
+        EXPECT_EQ(f.model.startAtLoginNoteVisible(), mac || installed);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "LocalizedStrings.h"
 #include "Platform/BundleInfo.h"
+#include "PlatformTexts.h"
 #include "FakeUpdater.h"
 
 #include <QSignalSpy>
@@ -90,11 +91,28 @@ TEST(UpdateController, ABuildWithoutAnUpdateFrameworkHasNoUpdaterEvenWhenConfigu
 TEST(UpdateController, StatusTextFollowsTheUpdaterInBothLanguages) {
     const LocalizedStrings english(AppLanguage::english), german(AppLanguage::german);
     UpdateController without(infoWith({}, {}), {});
-    EXPECT_EQ(without.statusText(english),
-              "Automatic updates will be enabled after signing keys and the appcast are configured.");
-    EXPECT_EQ(without.statusText(german),
-              "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.");
+    if (buildPlatform == Platform::macOS) {
+        EXPECT_EQ(without.statusText(english),
+                  "Automatic updates will be enabled after signing keys and the appcast are configured.");
+        EXPECT_EQ(without.statusText(german),
+                  "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.");
+    } else {
+        // The package manager brings updates; nothing waits for keys or a feed.
+        EXPECT_EQ(without.statusText(english),
+                  "Updates come as a newer orvane package through the package manager; Orvane does not update itself.");
+        EXPECT_EQ(without.statusText(german), "Updates kommen als neueres orvane-Paket über die Paketverwaltung; "
+                                              "Orvane aktualisiert sich nicht selbst.");
+    }
     UpdateController with(infoWith(goodFeed, goodKey), [] { return std::make_unique<FakeUpdater>(); });
     EXPECT_EQ(with.statusText(english), "Automatic updates are ready for signed release builds.");
     EXPECT_EQ(with.statusText(german), "Automatische Updates sind für signierte Release-Builds vorbereitet.");
+}
+
+// Linux has no update framework: even a configured feed makes no updater, so
+// the settings show how updates come instead of a button.
+TEST(UpdateController, ALinuxBuildNeverHasAnUpdater) {
+    if (buildPlatform == Platform::macOS) GTEST_SKIP() << "macOS builds have the update framework";
+    const UpdateController controller(infoWith(goodFeed, goodKey));
+    EXPECT_TRUE(UpdateController::hasUpdateConfiguration(infoWith(goodFeed, goodKey)));
+    EXPECT_FALSE(controller.hasUpdater());
 }

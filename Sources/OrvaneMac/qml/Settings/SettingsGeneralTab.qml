@@ -68,6 +68,7 @@ ScrollView {
             SettingsNote {
                 objectName: "startAtLoginNote"
                 text: tab.texts.startAtLoginNote
+                visible: tab.settings.startAtLoginNoteVisible
             }
             Button {
                 objectName: "showMenuBarIconButton"
@@ -170,6 +171,7 @@ ScrollView {
 
             RowLayout {
                 Layout.fillWidth: true
+                visible: tab.settings.checkForUpdatesVisible
                 Button {
                     objectName: "checkForUpdatesButton"
                     text: tab.texts.checkForUpdates
