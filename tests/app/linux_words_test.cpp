@@ -15,6 +15,8 @@
 #include "Platform/StatusItem.h"
 #include "PlatformTexts.h"
 #include "StatusBarController.h"
+#include "MemoryStatusItem.h"
+#include "MemoryPopoverPanel.h"
 
 #include <QAbstractItemModel>
 #include <QMetaProperty>
