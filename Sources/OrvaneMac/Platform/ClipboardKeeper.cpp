@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,20 +46,6 @@ namespace {
 
 // The keeper has this long to take the clipboard before the application ends anyway.
 constexpr int keeperStartTimeoutMs = 5000;
-
-// Asked on a connection of the keeper's own, once Qt's has gone with the
-// application object.
-xcb_window_t selectionOwnerOn(xcb_connection_t* connection, const char* selection) {
-    xcb_intern_atom_reply_t* name =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(selection), selection), nullptr);
-    xcb_get_selection_owner_reply_t* reply =
-        name ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name->atom), nullptr)
-             : nullptr;
-    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    std::free(name);
-    return owner;
-}
 
 bool writeAll(int descriptor, const char* data, std::size_t size) {
     while (size > 0) {
@@ -253,7 +238,7 @@ void ClipboardKeeper::keepIfManagerDropped(const QByteArray& text) {
     }
     // A manager that kept the text owns the clipboard now; one that only
     // answered left it to nobody.
-    const bool dropped = selectionOwnerOn(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
+    const bool dropped = x11::selectionOwnerOn(connection, "CLIPBOARD") == XCB_WINDOW_NONE;
     xcb_disconnect(connection);
     if (dropped)
         startKeeper(QByteArray::number(XCB_WINDOW_NONE), std::string_view(text.constData(), std::size_t(text.size())),

@@ -99,6 +99,15 @@ WindowId selectionOwner(const char* selection) {
     return reply ? reply->owner : 0;
 }
 
+WindowId selectionOwnerOn(xcb_connection_t* c, const char* selection) {
+    if (!c) return 0;
+    const auto name =
+        owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(selection)), selection), nullptr));
+    if (!name) return 0;
+    const auto reply = owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name->atom), nullptr));
+    return reply ? reply->owner : 0;
+}
+
 bool madeHere(WindowId window) {
     xcb_connection_t* c = connection();
     if (!c || !window) return false;

@@ -70,6 +70,9 @@ std::optional<QRect> activeWindowFrame();
 std::optional<QRect> workArea();
 // The owner of a selection ("CLIPBOARD", "CLIPBOARD_MANAGER"), 0 when none.
 WindowId selectionOwner(const char* selection);
+// The same, asked on another connection: after the application object (and
+// Qt's connection with it) is gone.
+WindowId selectionOwnerOn(xcb_connection_t* connection, const char* selection);
 // Whether this application made `window` (the server gives each client a
 // range of ids of its own).
 bool madeHere(WindowId window);
