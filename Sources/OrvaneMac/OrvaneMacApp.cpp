@@ -1,16 +1,11 @@
 #include "OrvaneMacApp.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <csignal>
 #include <optional>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -23,36 +18,12 @@
 #include "PopoverView.h"
 #include "Platform/ClipboardKeeper.h"
 #include "Platform/PopoverPanel.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/StatusItem.h"
 
 namespace orvane {
 
 namespace {
-
-// SIGTERM and SIGINT become ordinary quit requests on the main thread.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-void routeSignalsToQuit(AppDelegate& delegate) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    for (const int end : signalPipe) ::fcntl(end, F_SETFD, FD_CLOEXEC);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &delegate);
-    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        delegate.applicationShouldTerminate();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // The popover window with the popover view in it, built once over the run's
 // one view engine with its view model, and shown again at each opening.
@@ -237,7 +208,7 @@ int runApplication(int argc, char** argv, std::optional<QByteArray>& entrusted) 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
-    routeSignalsToQuit(delegate);
+    routeQuitSignals(&delegate, [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationDidFinishLaunching();
     std::optional<EventLoopProbe> probe;
     if (qEnvironmentVariableIsSet("ORVANE_STALL_PROBE")) probe.emplace();
