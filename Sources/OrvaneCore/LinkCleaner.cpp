@@ -691,8 +691,9 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         runEnd = begin + parameter.raw.size();
         first = false;
     }
-    out.append(link.substr(runBegin, runEnd - runBegin));
-    out.append(link.substr(parts->queryEnd));
+    // Ranges of the link itself, appended as such: no bounds to check.
+    out.append(link.data() + runBegin, runEnd - runBegin);
+    out.append(link.data() + parts->queryEnd, link.size() - parts->queryEnd);
     return true;
 }
 
