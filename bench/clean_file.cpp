@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
     if (readOnly) return 0;
     using Clock = std::chrono::steady_clock;
     const std::size_t bytes = text.size();

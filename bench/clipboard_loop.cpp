@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
     std::size_t checksum = 0;  // keeps the work observable
     if (fresh) {
         for (long i = 0; i < count; ++i) {
-            const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+            orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
             const auto result = cleaner.clean(input.text);
             checksum += result.cleanedText.size() + result.removedItems.size();
         }
     } else {
-        const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+        orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
         for (long i = 0; i < count; ++i) {
             const auto result = cleaner.clean(input.text);
             checksum += result.cleanedText.size() + result.removedItems.size();

@@ -36,7 +36,7 @@ void setCounters(benchmark::State& state, const Corpus& input) {
 // The cleaner is made once; what is measured is clean(text).
 void cleanCorpus(benchmark::State& state, const std::string& name) {
     const Corpus& input = corpus(name);
-    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
     for (auto _ : state) {
         auto result = cleaner.clean(input.text);
         benchmark::DoNotOptimize(result);

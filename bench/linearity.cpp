@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     orvane::bench::keepFreedMemory();
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
     // The result of each pass stays alive until the next pass of the same
     // file, as it would in a caller that keeps the last result.
     orvane::LinkCleaningResult smallResult, largeResult;

@@ -58,7 +58,7 @@ std::string repeated(std::string_view unit, std::size_t size) {
 
 // Nanoseconds per byte of cleaning `text`: the fastest of several passes
 // (others' work on a shared machine only ever slows a pass down).
-double nanosecondsPerByte(const orvane::LinkCleaner& cleaner, const std::string& text, double budgetSeconds) {
+double nanosecondsPerByte(orvane::LinkCleaner& cleaner, const std::string& text, double budgetSeconds) {
     double best = 1e300, spent = 0;
     for (int pass = 0; pass < 50 && (pass < 3 || spent < budgetSeconds); ++pass) {
         const auto start = std::chrono::steady_clock::now();
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     orvane::bench::keepFreedMemory();
     // A cleaner keeps scratch space between calls: one for each thread.
     const auto configuration = orvane::LinkCleanerConfiguration::withDefaults();
-    const orvane::LinkCleaner cleaner(configuration);
+    orvane::LinkCleaner cleaner(configuration);
 
     std::vector<std::string> units;
     for (auto a : kTokens)
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         std::erase_if(units, [&](const std::string& unit) { return unit.find(filter) == std::string::npos; });
 
     const std::size_t middle = std::min(large, small * 4);
-    const auto measure = [&](const orvane::LinkCleaner& cleaner, const std::string& unit) {
+    const auto measure = [&](orvane::LinkCleaner& cleaner, const std::string& unit) {
         Finding result{unit, nanosecondsPerByte(cleaner, repeated(unit, small), 0.005), 0, middle};
         result.large = nanosecondsPerByte(cleaner, repeated(unit, middle), 0.01);
         if (result.large <= limit * result.small && middle < large) {
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> nextUnit{0};
     std::mutex printing;
     const auto work = [&] {
-        const orvane::LinkCleaner own(configuration);
+        orvane::LinkCleaner own(configuration);
         for (std::size_t i; (i = nextUnit++) < units.size();) {
             results[i] = measure(own, units[i]);
             if (verbose) {

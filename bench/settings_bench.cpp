@@ -106,7 +106,7 @@ void fillHistory(const QString& path, const Options& options) {
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     AppState state(store, clock, clipboard, loginItems, nullptr);
-    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
     for (int n = 0; n < options.entries; ++n) {
         LinkCleaningResult result = cleaner.clean(bench::proseCorpus(options.entrySize).text);
         const std::string firstLine = "Entry " + std::to_string(n) + "\n";

@@ -97,7 +97,7 @@ void fillHistory(const QString& path, const Options& options) {
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     AppState state(store, clock, clipboard, loginItems, nullptr);
-    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
 
     const auto recordProse = [&](std::size_t size, const std::string& firstLine) {
         LinkCleaningResult result = cleaner.clean(bench::proseCorpus(size).text);

@@ -12,8 +12,8 @@
 namespace fuzzcheck {
 
 // The cleaner every target uses: the default tables with one ignored host.
-inline const orvane::LinkCleaner& cleaner() {
-    static const orvane::LinkCleaner instance(orvane::LinkCleanerConfiguration::withDefaults({"example.org"}));
+inline orvane::LinkCleaner& cleaner() {
+    static orvane::LinkCleaner instance(orvane::LinkCleanerConfiguration::withDefaults({"example.org"}));
     return instance;
 }
 

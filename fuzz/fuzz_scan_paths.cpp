@@ -1,4 +1,4 @@
-// The detector's fast scan (SSE2, with its shortcuts for dotted words) and its
+// The detector's fast scan (SSE2, with its shortcut for dotted words) and its
 // portable scan find the same links, with the same absolute forms, in any bytes.
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "FuzzCheck.h"
 #include "OrvaneCore/LinkDetector.h"
-#include "PortableScan.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string fast, portable;
     for (const auto& match : orvane::LinkDetector().matches(text)) fast += listed(text, match.offset, match.length, match.url);
-    for (const auto& [offset, length, url] : portable_scan::matches(text)) portable += listed(text, offset, length, url);
+    for (const auto& match : orvane::detail::matchesByPortableScan(text))
+        portable += listed(text, match.offset, match.length, match.url);
     fuzzcheck::checkEqual(portable, fast, "the fast scan finds what the portable scan finds");
     return 0;
 }

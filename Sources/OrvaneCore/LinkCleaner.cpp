@@ -467,7 +467,7 @@ constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 }  // namespace
 
 // Per-link working memory, kept between links so that cleaning allocates
-// little; a cleaner is used on one thread at a time.
+// little; only a non-const cleaner reaches it.
 struct LinkCleaner::Scratch {
     // A parameter the rules keep.
     struct Kept {
@@ -547,14 +547,14 @@ private:
 
 LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
     : rules_(std::make_shared<const Rules>(std::move(configuration))),
-      scratch_(std::make_shared<Scratch>()) {}
+      scratch_(std::make_unique<Scratch>()) {}
 
 LinkCleaner::LinkCleaner(const LinkCleaner& other)
-    : rules_(other.rules_), scratch_(std::make_shared<Scratch>()), detector_(other.detector_) {}
+    : rules_(other.rules_), scratch_(std::make_unique<Scratch>()), detector_(other.detector_) {}
 
 LinkCleaner& LinkCleaner::operator=(const LinkCleaner& other) {
     rules_ = other.rules_;
-    scratch_ = std::make_shared<Scratch>();
+    scratch_ = std::make_unique<Scratch>();
     detector_ = other.detector_;
     return *this;
 }
@@ -586,7 +586,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
     return false;
 }
 
-CleanedLink LinkCleaner::clean(Url url) const {
+CleanedLink LinkCleaner::clean(Url url) {
     const std::string_view link = url.absoluteString;
     CleanedLink result;
     result.second.reserve(4);
@@ -599,7 +599,7 @@ CleanedLink LinkCleaner::clean(Url url) const {
 }
 
 bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std::string& out,
-                            std::vector<RemovedQueryItem>& removedOut) const {
+                            std::vector<RemovedQueryItem>& removedOut) {
     // Only http and https links are cleaned: most others ("mailto:" + an
     // address) are turned away by their first letter, before they are split.
     if (link.empty() || (link[0] | 0x20) != 'h') return false;
@@ -691,13 +691,14 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         runEnd = begin + parameter.raw.size();
         first = false;
     }
-    out.append(link.substr(runBegin, runEnd - runBegin));
-    out.append(link.substr(parts->queryEnd));
+    // Ranges of the link itself, appended as such: no bounds to check.
+    out.append(link.data() + runBegin, runEnd - runBegin);
+    out.append(link.data() + parts->queryEnd, link.size() - parts->queryEnd);
     return true;
 }
 
 bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                                std::vector<ChangedLink>& changedLinks, std::string* copy) const {
+                                std::vector<ChangedLink>& changedLinks, std::string* copy) {
     std::size_t copied = 0;
     std::size_t previousEnd = 0;  // where the last link ended, or 0
     changedLinks.clear();
@@ -737,7 +738,7 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     return true;
 }
 
-LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
+LinkCleaningResult LinkCleaner::clean(std::string_view text) {
     // The text is copied a link at a time behind the scan, while those bytes
     // are still in the cache, rather than read from memory twice.
     LinkCleaningResult result;
@@ -746,13 +747,13 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) const {
     return finished(std::move(result), changed);
 }
 
-LinkCleaningResult LinkCleaner::cleanOwned(std::string text) const {
+LinkCleaningResult LinkCleaner::cleanOwned(std::string text) {
     LinkCleaningResult result{std::move(text), {}, {}};
     const bool changed = cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
     return finished(std::move(result), changed);
 }
 
-LinkCleaningResult LinkCleaner::finished(LinkCleaningResult result, bool changed) const {
+LinkCleaningResult LinkCleaner::finished(LinkCleaningResult result, bool changed) {
     auto& changedLinks = scratch_->changedLinks;
     if (!changed) {
         result.cleanedText = result.originalText;

@@ -74,8 +74,9 @@ struct Url {
 // One cleaned link and the parameters taken out of it.
 using CleanedLink = std::pair<std::string, std::vector<RemovedQueryItem>>;
 
-// A cleaner keeps working memory between calls, so one cleaner serves one
-// thread at a time; a copy shares the tables and has memory of its own.
+// A cleaner keeps working memory between calls, so cleaning is not const: a
+// const cleaner (which threads may share) cannot clean, and each thread cleans
+// with a cleaner of its own. A copy shares the tables and has memory of its own.
 class LinkCleaner {
 public:
     explicit LinkCleaner(LinkCleanerConfiguration configuration);
@@ -84,16 +85,16 @@ public:
     ~LinkCleaner();
 
     // Cleans every web link in the text; bytes outside replaced links stay as they are.
-    LinkCleaningResult clean(std::string_view text) const;
+    LinkCleaningResult clean(std::string_view text);
     // The same for a text the caller hands over (an rvalue std::string): it
     // becomes `originalText` without a copy.
     template <typename Text>
         requires std::same_as<Text, std::string>
-    LinkCleaningResult clean(Text&& text) const {
+    LinkCleaningResult clean(Text&& text) {
         return cleanOwned(std::move(text));
     }
     // Cleans one absolute link; returns it unchanged (and no items) when nothing is removed.
-    CleanedLink clean(Url url) const;
+    CleanedLink clean(Url url);
 
     const LinkCleanerConfiguration& configuration() const;
     const LinkDetector& detector() const { return detector_; }
@@ -105,7 +106,7 @@ private:
     // When the link loses a parameter: appends `before` and the cleaned link to
     // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
-                   std::vector<RemovedQueryItem>& removed) const;
+                   std::vector<RemovedQueryItem>& removed);
     // A link one pass shortened, as it stands in the pass's output.
     struct ChangedLink {
         std::size_t offset;
@@ -117,17 +118,17 @@ private:
     // when anything changed; `changed` receives the links it shortened, and
     // `copy`, when given, the text itself.
     bool cleanTextOnce(std::string_view text, std::string& out, std::vector<RemovedQueryItem>& removed,
-                       std::vector<ChangedLink>& changed, std::string* copy = nullptr) const;
+                       std::vector<ChangedLink>& changed, std::string* copy = nullptr);
     // Whether the detector, run over a pass's output, finds each shortened link
     // where the pass wrote it (then it finds every other link where it was too).
     bool changedLinksStand(std::string_view text, const std::vector<ChangedLink>& changed) const;
-    LinkCleaningResult cleanOwned(std::string text) const;
+    LinkCleaningResult cleanOwned(std::string text);
     // Completes a result whose text went through one pass.
-    LinkCleaningResult finished(LinkCleaningResult result, bool changed) const;
+    LinkCleaningResult finished(LinkCleaningResult result, bool changed);
     bool shouldRemove(std::string_view name, std::optional<std::string_view> value, std::string_view host) const;
 
     std::shared_ptr<const Rules> rules_;
-    std::shared_ptr<Scratch> scratch_;
+    std::unique_ptr<Scratch> scratch_;
     LinkDetector detector_;
 };
 

@@ -6,17 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ByteBlocks.h"
 #include "LinkCleaner.h"
 #include "Unicode.h"
-
-// The scan takes sixteen bytes a step with SSE2 (every x86-64); elsewhere, or
-// built with ORVANE_PORTABLE_SCAN, it takes the portable path, which finds the same.
-#if defined(__SSE2__) && !defined(ORVANE_PORTABLE_SCAN)
-#define ORVANE_SCAN_SSE2 1
-#include <emmintrin.h>
-#else
-#define ORVANE_SCAN_SSE2 0
-#endif
 
 namespace orvane {
 
@@ -244,6 +236,10 @@ private:
 };
 constexpr AsciiDomainTable kAsciiDomains;
 
+// `Block` answers what the scan asks of sixteen bytes (ByteBlocks.h). With
+// `DottedWordShortcut` the common dotted words are judged from one block;
+// without it every dot takes the general path, which must find the same.
+template <typename Block, bool DottedWordShortcut>
 class Scanner {
 public:
     Scanner(std::string_view text, const LinkDetector::MatchHandler& handler) : text_(text), handler_(handler) {}
@@ -269,32 +265,24 @@ private:
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
     bool has(std::size_t i, std::uint8_t cls) const { return i < text_.size() && (asciiClass(byte(i)) & cls); }
 
-    // The next ':', '.' or '@' at or after `from`; with SSE2 also, at times, a
-    // "*" or ">" before it.
+    // The next ':', '.' or '@' at or after `from`; at times also a "*" or ">"
+    // before it, which run() passes over.
     std::size_t nextTrigger(std::size_t from) {
         std::size_t at = from;
-#if ORVANE_SCAN_SSE2
         // Where triggers are dense (dotted words, times, addresses) the next
-        // one is mostly within a few steps of sixteen bytes; up to 256 bytes
-        // are looked at so. "." and ":" differ only in the bits 0x14, so one
-        // comparison of the bytes or-ed with those finds both, and "*" and ">"
-        // too, which run() passes over.
-        const char* data = text_.data();
+        // one is mostly within a few blocks of sixteen bytes; up to 256 bytes
+        // are looked at so.
+        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
-        const __m128i fold = _mm_set1_epi8(0x14), dotsAndColons = _mm_set1_epi8(0x3E), atSigns = _mm_set1_epi8('@');
         for (int step = 0; step < 16; ++step, at += 16) {
             if (at + 16 > size) {
                 for (; at < size; ++at)
                     if (data[at] == ':' || data[at] == '.' || data[at] == '@') return at;
                 return size;
             }
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), dotsAndColons),
-                                              _mm_cmpeq_epi8(bytes, atSigns));
-            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
-                return at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (const unsigned mask = Block::triggers(data + at))
+                return at + static_cast<std::size_t>(std::countr_zero(mask));
         }
-#endif
         // On long stretches without one, each of the three is looked up with
         // memchr, which is fastest there, and remembered until the scan
         // passes it (no other stands between where it was looked up and it).
@@ -447,58 +435,22 @@ private:
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         const std::size_t size = text_.size();
         while (at < size) {
-#if ORVANE_SCAN_SSE2
             // Sixteen bytes a step: a dotted word ends within the first step,
             // and long runs ("a.a.a.", leaders) are walked at memory speed.
-            const __m128i dots = _mm_set1_epi8('.');
             for (; at + 16 <= size; at += 16) {
                 // Sixteen dots (leaders, ellipses) are one comparison.
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), dots)) ==
-                    0xFFFF)
-                    continue;
-                if (const unsigned stops = notRunBytes(data + at)) {
-                    at += static_cast<std::size_t>(__builtin_ctz(stops));
+                if (Block::dots(data + at) == 0xFFFF) continue;
+                if (const unsigned stops = Block::notRunBytes(data + at)) {
+                    at += static_cast<std::size_t>(std::countr_zero(stops));
                     break;
                 }
             }
-#else
-            // Eight bytes a step with one branch: long runs ("a.a.a.") are walked
-            // at memory speed, and eight dots (leaders, ellipses) are one comparison.
-            constexpr std::uint64_t kEightDots = 0x2E2E2E2E2E2E2E2Eull;
-            for (std::uint64_t word; at + 8 <= size; at += 8) {
-                std::memcpy(&word, data + at, 8);
-                if (word != kEightDots &&
-                    !(kRunBytes[data[at]] & kRunBytes[data[at + 1]] & kRunBytes[data[at + 2]] & kRunBytes[data[at + 3]] &
-                      kRunBytes[data[at + 4]] & kRunBytes[data[at + 5]] & kRunBytes[data[at + 6]] & kRunBytes[data[at + 7]]))
-                    break;
-            }
-#endif
             while (at < size && kRunBytes[data[at]]) ++at;
             if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
             else break;
         }
         return at;
     }
-
-#if ORVANE_SCAN_SSE2
-    // Bit i is set when byte i of the sixteen at `p` is not a run byte
-    // (kRunBytes: ASCII letters and digits, "-", "_", ".", "+", "%").
-    static unsigned notRunBytes(const unsigned char* p) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // A range test in signed compares: shifted so that the range starts at -128.
-        const auto inRange = [](__m128i value, char first, int count) {
-            return _mm_cmplt_epi8(_mm_sub_epi8(value, _mm_set1_epi8(static_cast<char>(first + 128))),
-                                  _mm_set1_epi8(static_cast<char>(-128 + count)));
-        };
-        const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-        // "-", "." and the digits: 0x2D to 0x39 but "/".
-        const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), inRange(bytes, '-', 13));
-        const __m128i signs = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
-                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
-        const __m128i run = _mm_or_si128(_mm_or_si128(letters, digits), signs);
-        return ~static_cast<unsigned>(_mm_movemask_epi8(run)) & 0xFFFFu;
-    }
-#endif
 
     void emit(std::size_t begin, std::size_t end) {
         handler_(begin, end - begin, text_.substr(begin, end - begin));
@@ -622,7 +574,6 @@ private:
         return isTopLevelDomain(text_.substr(label, length));
     }
 
-#if ORVANE_SCAN_SSE2
     // The common dotted words ("notes.txt", "v1.2.3", "e.g.", "example.com")
     // judged from one load: a run of ASCII after the dot that ends within
     // sixteen bytes, not at an "@". A run of only dots after it (" ...") is
@@ -638,15 +589,13 @@ private:
     DottedWord dottedWord(std::size_t dot) const {
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         if (dot + 17 > text_.size()) return {};
-        const unsigned stops = notRunBytes(data + dot + 1);
+        const unsigned stops = Block::notRunBytes(data + dot + 1);
         if (!stops) return {};
-        const unsigned length = static_cast<unsigned>(__builtin_ctz(stops));
+        const unsigned length = static_cast<unsigned>(std::countr_zero(stops));
         const std::size_t end = dot + 1 + length;
         if (data[end] >= 0x80 || data[end] == '@') return {};  // the run goes on, or an address
         const unsigned inRun = (1u << length) - 1;
-        const unsigned dots = inRun & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + dot + 1)),
-                                          _mm_set1_epi8('.'))));
+        const unsigned dots = inRun & Block::dots(data + dot + 1);
         const unsigned others = inRun & ~dots;
         // Only dots after this one (" ...", "word..."): the run holds no dot
         // before this one, so it has a single label whatever stands before.
@@ -658,9 +607,9 @@ private:
         // dot; mostly the whole run after this dot ("notes.txt").
         unsigned labelStart = 0, labelEnd = length;
         if (dots) {
-            labelEnd = 32 - static_cast<unsigned>(__builtin_clz(others));
+            labelEnd = static_cast<unsigned>(std::bit_width(others));
             const unsigned dotsBefore = dots & ((1u << labelEnd) - 1);
-            if (dotsBefore) labelStart = 32 - static_cast<unsigned>(__builtin_clz(dotsBefore));
+            if (dotsBefore) labelStart = static_cast<unsigned>(std::bit_width(dotsBefore));
         }
         const std::size_t label = dot + 1 + labelStart, labelLength = labelEnd - labelStart;
         if (data[label] >= '0' && data[label] <= '9') return {data[end] == ':' || data[end] == '/' ? 0 : end};
@@ -669,15 +618,13 @@ private:
             return {end, kAsciiDomains.containsLowered(loweredLabelWord(label, labelLength), labelLength)};
         return {end, topLevelDomainAt(label, labelLength)};
     }
-#endif
 
     // An e-mail address or a web address without a scheme around a ".": the
     // run it stands in, up to an "@" or past the host.
     std::size_t atDot(std::size_t trigger) {
-#if ORVANE_SCAN_SSE2
-        if (const DottedWord word = dottedWord(trigger); word.end)
-            return word.mayBeHost ? atWebAddress(runStart(trigger), word.end, true) : word.end;
-#endif
+        if constexpr (DottedWordShortcut)
+            if (const DottedWord word = dottedWord(trigger); word.end)
+                return word.mayBeHost ? atWebAddress(runStart(trigger), word.end, true) : word.end;
         const std::size_t end = runEnd(trigger);
         if (end < text_.size() && text_[end] == '@') return atAddress(runStart(trigger), end);
         // No dot stands between the start of the run and the dot the scan
@@ -770,12 +717,21 @@ bool isTopLevelDomain(std::string_view label) {
 }
 
 void LinkDetector::forEachMatch(std::string_view text, const MatchHandler& handler) const {
-    Scanner(text, handler).run();
+    Scanner<FastBlock, true>(text, handler).run();
 }
 
 std::size_t LinkDetector::endOfLink(std::string_view text, std::size_t authority) const {
     static const MatchHandler none;
-    return Scanner(text, none).endOfLink(authority);
+    return Scanner<FastBlock, true>(text, none).endOfLink(authority);
+}
+
+std::vector<LinkMatch> detail::matchesByPortableScan(std::string_view text) {
+    std::vector<LinkMatch> found;
+    const LinkDetector::MatchHandler add = [&](std::size_t offset, std::size_t length, std::string_view url) {
+        found.push_back({offset, length, std::string(url)});
+    };
+    Scanner<PortableBlock, false>(text, add).run();
+    return found;
 }
 
 std::vector<LinkMatch> LinkDetector::matches(std::string_view text) const {

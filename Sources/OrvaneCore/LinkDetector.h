@@ -40,4 +40,12 @@ public:
 // Whether a label (any case, UTF-8 or "xn--" form) is a top-level domain.
 bool isTopLevelDomain(std::string_view label);
 
+namespace detail {
+// The detector with the portable forms of its sixteen-byte steps and without
+// its shortcut for common dotted words: every dot judged by the general path.
+// It must find exactly what LinkDetector finds; the tests and a fuzz target
+// hold the fast scan to it.
+std::vector<LinkMatch> matchesByPortableScan(std::string_view text);
+}  // namespace detail
+
 }  // namespace orvane

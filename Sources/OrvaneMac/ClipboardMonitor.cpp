@@ -133,7 +133,7 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
     });
 }
 
-const LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
+LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     // An edit of the ignore list applies to the next copy.
     if (!cleaner_ || appState.ignoredDomainsText() != cleanerIgnoredDomainsText_) {
         cleaner_.emplace(appState.cleanerConfiguration());

@@ -74,7 +74,7 @@ private:
     void noteWrittenCleaning(const std::string& original);
 
     // The cleaner for the model's ignore list; built again only when the list changed.
-    const LinkCleaner& cleanerFor(const AppState& appState);
+    LinkCleaner& cleanerFor(const AppState& appState);
 
     Clipboard& clipboard_;
     Scheduler& scheduler_;

@@ -474,7 +474,7 @@ void writeJson(const orvane::LinkCleaningResult& result, const std::string* file
 // What a mode does with the pieces of one input, as they come.
 class PieceWriter {
 public:
-    PieceWriter(const orvane::LinkCleaner& cleaner, Mode mode, std::string_view name)
+    PieceWriter(orvane::LinkCleaner& cleaner, Mode mode, std::string_view name)
         : cleaner_(cleaner), mode_(mode), name_(name) {}
 
     void operator()(const orvane_clean::PieceCutter::Piece& piece) {
@@ -537,7 +537,7 @@ private:
         std::fwrite(report.data(), 1, report.size(), stderr);
     }
 
-    const orvane::LinkCleaner& cleaner_;
+    orvane::LinkCleaner& cleaner_;
     Mode mode_;
     std::string_view name_;
     std::size_t offset_ = 0;   // bytes of the input before the current piece
@@ -571,7 +571,7 @@ void noteBinary(const std::string& name) {
 // skipped by --check. Standard input, pipes and devices are never taken for
 // binary (that would take the whole stream first); their NUL bytes, which no
 // link holds, pass through as they came.
-void streamInput(const orvane::LinkCleaner& cleaner, Mode mode, const std::string& name, bool& wouldChange) {
+void streamInput(orvane::LinkCleaner& cleaner, Mode mode, const std::string& name, bool& wouldChange) {
     const bool standardInput = name == kStandardInput;
     const int fd = openInput(name);
     if (fd < 0) return;
@@ -624,7 +624,7 @@ bool readRegularFile(const std::string& path, std::string& out) {
     return readInput(path, out);
 }
 
-void rewriteInPlace(const orvane::LinkCleaner& cleaner, const std::string& path) {
+void rewriteInPlace(orvane::LinkCleaner& cleaner, const std::string& path) {
     std::string text;
     if (!readRegularFile(path, text)) return;
     if (std::memchr(text.data(), '\0', text.size())) {
@@ -639,7 +639,7 @@ void rewriteInPlace(const orvane::LinkCleaner& cleaner, const std::string& path)
 
 int main(int argc, char** argv) {
     const Options options = parseArguments(argc, argv);
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts));
+    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts));
     if (options.mode == Mode::InPlace) removeTemporaryOnSignals();
 
     bool wouldChange = false;

@@ -796,7 +796,7 @@ TEST_F(OrvaneCleanTest, CheckAndLinksCountAcrossManyReads) {
 // The pieces the tool cleans one at a time, against the whole text cleaned at once.
 std::string cleanedInReads(std::string_view text, const std::vector<std::size_t>& readEnds,
                            std::size_t limit = orvane_clean::PieceCutter::kDefaultLimit) {
-    static const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
+    static orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
     orvane_clean::PieceCutter cutter(limit);
     std::string out;
     const auto handle = [&](const orvane_clean::PieceCutter::Piece& piece) {
@@ -814,7 +814,7 @@ std::string cleanedInReads(std::string_view text, const std::vector<std::size_t>
 }
 
 TEST(PieceCutterTest, CleanedPiecesMakeUpTheCleanedWholeText) {
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
+    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults({"ignored.example"}));
     const std::string texts[] = {
         "see https://shop.example.org/item?id=5&utm_source=news#reviews\n",
         "a\thttps://a.example.com/?utm_source=1\r\nwww.example.com/?fbclid=2 x@example.com\n\f\v",
@@ -863,7 +863,7 @@ TEST(PieceCutterTest, StretchPastTheLimitIsWrittenAsItIs) {
         {"a stretch past the limit in the middle of a read", "x " + link + "&" + std::string(30, 'c') + "\t" + link,
          "x " + link + "&" + std::string(30, 'c') + "\thttps://a.example.com/"},
     };
-    const orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
     for (const auto& c : cases) {
         for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
             std::vector<std::size_t> readEnds;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "OrvaneCore/LinkCleaner.h"
 
 using namespace orvane;
@@ -15,6 +18,20 @@ struct Case {
 LinkCleaningResult cleanWithDefaults(std::string_view text, const StringSet& ignored = {}) {
     return LinkCleaner(LinkCleanerConfiguration::withDefaults(ignored)).clean(text);
 }
+
+// Cleaning writes the cleaner's working memory, so no form of clean() may be
+// callable on a const cleaner: that is what threads share without a lock.
+template <typename Cleaner>
+concept CleansText = requires(Cleaner& cleaner, std::string_view text) { cleaner.clean(text); };
+template <typename Cleaner>
+concept CleansHandedOverText = requires(Cleaner& cleaner, std::string text) { cleaner.clean(std::move(text)); };
+template <typename Cleaner>
+concept CleansLink = requires(Cleaner& cleaner, Url url) { cleaner.clean(url); };
+
+static_assert(CleansText<LinkCleaner> && CleansHandedOverText<LinkCleaner> && CleansLink<LinkCleaner>);
+static_assert(!CleansText<const LinkCleaner>);
+static_assert(!CleansHandedOverText<const LinkCleaner>);
+static_assert(!CleansLink<const LinkCleaner>);
 
 }  // namespace
 
@@ -100,7 +117,7 @@ TEST(CleanText, IgnoredHostsCoverSubdomainsOnADotBoundary) {
 }
 
 TEST(CleanLink, LeavesEverythingButHttpAndHttpsAlone) {
-    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
     for (const char* url : {"ftp://example.org/?utm_source=x", "mailto:x@example.org?utm_source=x",
                             "file:///tmp/a?utm_source=x", "example.org/?utm_source=x", "http://exa mple.org/?utm_source=x",
                             "http://example.org:80a/?utm_source=x"}) {
@@ -147,7 +164,7 @@ TEST(CleanText, ResultRecordsCompareMemberwise) {
 }
 
 TEST(CleanText, AHandedOverTextCleansAsAViewedOne) {
-    const LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
+    LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
     for (const std::string text : {"x https://a.org/?utm_source=1&k=2 y", "no links", ""}) {
         std::string handedOver = text;
         EXPECT_EQ(cleaner.clean(std::move(handedOver)), cleaner.clean(std::string_view(text))) << text;

@@ -48,7 +48,7 @@ TEST(LinkCleanerConfiguration, DefaultTablesAreComplete) {
 }
 
 TEST(LinkCleanerConfiguration, EmptyTablesRemoveOnlyWhatTheStorefrontRuleRemoves) {
-    const LinkCleaner cleaner(LinkCleanerConfiguration({}, {}, {}, {}));
+    LinkCleaner cleaner(LinkCleanerConfiguration({}, {}, {}, {}));
     EXPECT_FALSE(cleaner.clean("https://example.org/?utm_source=x&fbclid=1").didChange());
     EXPECT_EQ(cleaner.clean("https://www.amazon.de/dp/1?tag=x&utm_source=y").cleanedText,
               "https://www.amazon.de/dp/1?utm_source=y");

@@ -1,6 +1,6 @@
-// The detector scans sixteen bytes at a time where the processor allows and
-// takes shortcuts for common dotted words there; the portable scan does
-// neither. Both must find exactly the same links in any text.
+// The detector scans sixteen bytes at a time (with SSE2 where the processor
+// has it) and takes a shortcut for common dotted words; the portable scan
+// does neither. Both must find exactly the same links in any text.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "OrvaneCore/LinkDetector.h"
-#include "PortableScan.h"
 
 namespace {
 
-std::vector<portable_scan::Match> fastMatches(std::string_view text) {
-    std::vector<portable_scan::Match> found;
-    for (auto& match : orvane::LinkDetector().matches(text)) found.emplace_back(match.offset, match.length, std::move(match.url));
-    return found;
+// The matches one per line, so that a failure shows where the two part.
+std::string listed(const std::vector<orvane::LinkMatch>& matches) {
+    std::string out;
+    for (const auto& match : matches)
+        out += std::to_string(match.offset) + "+" + std::to_string(match.length) + " " + match.url + "\n";
+    return out;
 }
+
+std::string fastMatches(std::string_view text) { return listed(orvane::LinkDetector().matches(text)); }
+std::string portableMatches(std::string_view text) { return listed(orvane::detail::matchesByPortableScan(text)); }
 
 // Pieces the detector looks at: schemes, brackets, dots, addresses, host and
 // file names, numbers, letters above ASCII, and the bytes between words.
@@ -44,7 +48,7 @@ TEST(ScanPaths, FindTheSameLinksInRandomText) {
     std::mt19937 random(20261219);
     for (int document = 0; document < 20000; ++document) {
         const std::string text = randomDocument(random);
-        ASSERT_EQ(fastMatches(text), portable_scan::matches(text)) << text;
+        ASSERT_EQ(fastMatches(text), portableMatches(text)) << text;
     }
 }
 
@@ -58,6 +62,6 @@ TEST(ScanPaths, FindTheSameLinksNearTheEndOfTheText) {
         for (std::size_t before = 0; before < 3; ++before)
             for (std::size_t after = 0; after <= 24; ++after) {
                 const std::string text = std::string(before, ' ') + word + std::string(after, ' ');
-                ASSERT_EQ(fastMatches(text), portable_scan::matches(text)) << '"' << text << '"';
+                ASSERT_EQ(fastMatches(text), portableMatches(text)) << '"' << text << '"';
             }
 }
