@@ -342,6 +342,15 @@ protected:
         x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         Program& window = start(helperPath, {QStringLiteral("fullscreen")}, x11);
         EXPECT_TRUE(window.waitFor("active", 15000)) << window.output.toStdString();
+        // The window hears of its focus before the compositor has made it its
+        // active window, and KWin hands on an X11 copy only after that; it
+        // says so in _NET_ACTIVE_WINDOW.
+        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("window (\\d+)")).match(QString::fromUtf8(window.output));
+        const QString hex = QStringLiteral("0x%1").arg(id.captured(1).toULongLong(), 0, 16);
+        EXPECT_TRUE(eventually([&] {
+            const Ran active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+            return id.hasMatch() && QString::fromUtf8(active.output).trimmed().endsWith(hex);
+        })) << "the compositor never made the window active: " << window.output.toStdString();
         return window;
     }
 

@@ -215,6 +215,7 @@ int fullscreen() {
     QObject::connect(&window, &QWindow::activeChanged, &window,
                      [&window] { say(window.isActive() ? "active" : "inactive"); });
     window.showFullScreen();
+    say("window " + QByteArray::number(window.winId()));
     return QGuiApplication::exec();
 }
 
