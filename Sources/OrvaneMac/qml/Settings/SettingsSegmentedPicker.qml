@@ -54,6 +54,8 @@ RowLayout {
                 ButtonGroup.group: group
                 focusPolicy: Qt.StrongFocus
                 onClicked: picker.activated(index)
+                // The reader's Toggle chooses the segment as a click does.
+                function accessibleToggleAction() { checked = true; clicked() }
                 Keys.onLeftPressed: picker.step(index, -1)
                 Keys.onRightPressed: picker.step(index, 1)
                 padding: 6
