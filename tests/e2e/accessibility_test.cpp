@@ -297,3 +297,52 @@ TEST_F(Accessible, TheArrowKeysMoveAPickersChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history: each entry's count, links and buttons named; "Details" opens
+// the sheet, whose texts and buttons are named too.
+TEST_F(Accessible, TheHistoryAndItsDetailSheetNameEveryControl) {
+    launch();
+    if (HasFatalFailure()) return;
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink));
+    const AccessibleNode settings = openSettings();
+    const AccessibleNode* tab = settings.find(QStringLiteral("page tab"), QStringLiteral("History"));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(reader->doAction(*tab, QStringLiteral("SetFocus")));
+    ASSERT_TRUE(eventuallyShows(QStringLiteral("page tab"), QStringLiteral("History"), QStringLiteral("focused")));
+    pressKeys(QStringLiteral("space"));
+    ASSERT_TRUE(eventuallyShows(QStringLiteral("push button"), QStringLiteral("Details")));
+    const AccessibleNode tree = treeWith(QStringLiteral("push button"), QStringLiteral("Details"));
+    std::printf("%s", qPrintable(tree.dump()));
+    for (const QString& label : {QStringLiteral("2 removed"), QStringLiteral("Before: ") + trackedLink,
+                                 QStringLiteral("After: ") + cleanedLink, QStringLiteral("utm_source, fbclid")})
+        EXPECT_TRUE(showing(tree, QStringLiteral("label"), label)) << label.toStdString();
+    for (const char* button : {"Clear History", "Restore Original", "Copy Clean Link"})
+        EXPECT_TRUE(showing(tree, QStringLiteral("push button"), QString::fromUtf8(button))) << button;
+    EXPECT_EQ(unnamed(tree), QStringList());
+
+    const AccessibleNode* details = tree.find(QStringLiteral("push button"), QStringLiteral("Details"));
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(reader->doAction(*details, QStringLiteral("SetFocus")));
+    ASSERT_TRUE(eventuallyShows(QStringLiteral("push button"), QStringLiteral("Details"), QStringLiteral("focused")));
+    pressKeys(QStringLiteral("space"));
+    ASSERT_TRUE(eventuallyShows(QStringLiteral("push button"), QStringLiteral("Close")));
+    const AccessibleNode withSheet = treeWith(QStringLiteral("push button"), QStringLiteral("Close"));
+    const QList<const AccessibleNode*> sheets = withSheet.all([](const AccessibleNode& node) {
+        return node.find(QStringLiteral("push button"), QStringLiteral("Close")) && node.path != QLatin1String("/org/a11y/atspi/accessible/root");
+    });
+    ASSERT_FALSE(sheets.isEmpty());
+    const AccessibleNode& sheet = *sheets.first();
+    std::printf("%s", qPrintable(sheet.dump()));
+    for (const char* text : {"Before", "After"}) {
+        const AccessibleNode* block = sheet.find(QStringLiteral("text"), QString::fromUtf8(text));
+        EXPECT_TRUE(block && block->has(QStringLiteral("read-only"))) << text;
+    }
+    for (const char* button : {"Close", "Restore Original", "Copy Clean Link"})
+        EXPECT_TRUE(showing(sheet, QStringLiteral("push button"), QString::fromUtf8(button))) << button;
+    EXPECT_EQ(unnamed(sheet), QStringList());
+}
+
+}  // namespace
