@@ -49,6 +49,8 @@ public:
                                            services_.scheduler, &popoverWindow());
         QObject::connect(model, &PopoverViewModel::historyRequested, controller_,
                          &StatusBarController::openHistoryFromPopover);
+        QObject::connect(model, &PopoverViewModel::closeRequested, controller_,
+                         [controller = controller_] { controller->closePopover(true); });
         QQmlComponent component(engine, ViewEngine::viewUrl(QStringLiteral("qml/Popover/PopoverView.qml")));
         QObject* view = component.createWithInitialProperties({{QStringLiteral("popover"), QVariant::fromValue(model)}});
         if (auto* item = qobject_cast<QQuickItem*>(view)) {

@@ -2,6 +2,7 @@
 
 #include "PlatformTexts.h"
 #include "PopoverAnimationState.h"
+#include "SettingsView.h"
 
 #include <QFontDatabase>
 
@@ -224,6 +225,9 @@ QString PopoverViewModel::statusText() const {
     return autoCleanEnabled() ? text().choose(QStringLiteral("Active"), QStringLiteral("Aktiv"))
                               : text().choose(QStringLiteral("Paused"), QStringLiteral("Pausiert"));
 }
+
+// The setting's own name, as the settings window shows it by its switch.
+QString PopoverViewModel::switchName() const { return SettingsTexts(text()).autoClean; }
 
 bool PopoverViewModel::changed() const {
     const auto& result = appState_.lastResult();

@@ -187,6 +187,8 @@ class PopoverViewModel : public QObject {
 
     // Header.
     Q_PROPERTY(QString statusText READ statusText NOTIFY heroChanged)
+    // What a screen reader calls the header switch, which shows no label.
+    Q_PROPERTY(QString switchName READ switchName NOTIFY languageChanged)
     // Hero card.
     Q_PROPERTY(bool compact READ compact NOTIFY lastResultChanged)
     Q_PROPERTY(bool changed READ changed NOTIFY lastResultChanged)
@@ -240,6 +242,7 @@ public:
     int viewHeight() const { return compact() ? viewHeightCompact : viewHeightWithResult; }
 
     QString statusText() const;
+    QString switchName() const;
     bool compact() const { return !appState_.lastResult(); }
     bool changed() const;
     int heroHeight() const { return compact() ? heroHeightCompact : heroHeightWithResult; }
@@ -281,6 +284,8 @@ public:
     Q_INVOKABLE void resetHeroPointer();
     // The History button: the host closes the popover and opens the history.
     Q_INVOKABLE void openHistory() { emit historyRequested(); }
+    // The Escape key: the host closes the popover.
+    Q_INVOKABLE void close() { emit closeRequested(); }
 
 signals:
     void paletteChanged();
@@ -295,6 +300,7 @@ signals:
     void languageChanged();
     void lastErrorChanged();
     void historyRequested();
+    void closeRequested();
 
 private:
     LocalizedStrings text() const { return appState_.strings(); }

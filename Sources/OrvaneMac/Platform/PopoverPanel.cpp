@@ -30,6 +30,8 @@ constexpr qint64 openingNs = 1'200'000'000;
 
 QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // What a screen reader calls the window.
+    window_->setTitle(QStringLiteral("Orvane"));
     // Before the window exists, or the platform makes it opaque.
     QSurfaceFormat format = window_->format();
     format.setAlphaBufferSize(8);

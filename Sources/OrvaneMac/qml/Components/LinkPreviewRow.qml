@@ -13,6 +13,9 @@ Item {
 
     implicitHeight: column.implicitHeight + 2 * 8
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title + ": " + text
+
     RoundedBox {
         anchors.fill: parent
         radius: 11

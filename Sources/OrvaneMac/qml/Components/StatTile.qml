@@ -12,6 +12,10 @@ Item {
 
     implicitHeight: column.implicitHeight + 2 * 9
 
+    // Read as one label, the caption with its number (the rolling digits are many texts).
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
     RoundedBox {
         anchors.fill: parent
         radius: 15

@@ -17,6 +17,11 @@ Item {
     width: popover.viewWidth
     height: popover.viewHeight
 
+    // The keyboard: Tab goes from the switch to the History button, Escape
+    // closes the popover from wherever the focus is.
+    focus: true
+    Keys.onEscapePressed: popover.close()
+
     // Every reveal and the shell have come to rest.
     readonly property bool settled: shellSpring.settled && ringSpring.settled && headerReveal.settled && heroReveal.settled
                                     && statsReveal.settled && lastReveal.settled && footerReveal.settled
@@ -98,6 +103,8 @@ Item {
                 spacing: 2
                 FixedLineText {
                     text: "Orvane"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     color: root.theme.primaryText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -105,6 +112,8 @@ Item {
                 FixedLineText {
                     objectName: "status"
                     text: root.popover.statusText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: root.theme.secondaryText
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -115,6 +124,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 theme: root.theme
+                Accessible.name: root.popover.switchName
                 checked: root.popover.autoCleanEnabled
                 onToggled: on => root.popover.autoCleanEnabled = on
             }
@@ -154,6 +164,8 @@ Item {
                     height: titleA.height
                     property bool showA: true
                     property string shown: root.popover.heroTitle
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: shown
                     Component.onCompleted: titleA.text = shown
                     onShownChanged: {
                         showA = !showA
@@ -197,6 +209,8 @@ Item {
                         objectName: "heroSubtitle"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.popover.heroSubtitle
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: root.popover.heroMicroTint
                         font.pixelSize: 9
                         font.weight: Font.DemiBold
@@ -283,6 +297,8 @@ Item {
                         FixedLineText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.popover.lastLabel
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: root.theme.secondaryText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -302,6 +318,8 @@ Item {
                             id: badgeText
                             anchors.centerIn: parent
                             text: root.popover.removedBadgeText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             color: root.theme.badgeText
                             font.pixelSize: 9
                             font.weight: Font.DemiBold
@@ -335,6 +353,8 @@ Item {
                     visible: root.popover.compact
                     width: parent.width
                     text: root.popover.waitingText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: root.theme.secondaryText
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -355,6 +375,9 @@ Item {
                 visible: root.popover.hasError
                 width: parent.width
                 text: root.popover.errorText
+                // Read whole, even where the line cuts it.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1

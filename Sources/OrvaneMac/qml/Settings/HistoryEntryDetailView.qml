@@ -154,6 +154,11 @@ Item {
                     delegate: TextEdit {
                         required property string blockText
                         objectName: "textBlock"
+                        // A read-only text named by its caption; its content is
+                        // read through the text, never put into the name (it may be megabytes).
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: line.title
+                        Accessible.readOnly: true
                         width: ListView.view.width
                         leftPadding: 12
                         rightPadding: 12

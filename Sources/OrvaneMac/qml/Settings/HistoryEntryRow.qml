@@ -124,12 +124,16 @@ Item {
         implicitHeight: lineColumn.implicitHeight + 2 * root.history.linePadding
         radius: 12
         color: root.colors.lineFill
+        // Read as one label, the caption with its text (a Text alone is not read).
+        Accessible.role: Accessible.StaticText
+        Accessible.name: title + ": " + text
         Column {
             id: lineColumn
             x: root.history.linePadding
             y: root.history.linePadding
             spacing: 4
             Label {
+                Accessible.ignored: true
                 text: line.title
                 textFormat: Text.PlainText
                 color: line.tint

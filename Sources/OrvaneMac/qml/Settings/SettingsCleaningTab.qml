@@ -36,6 +36,8 @@ ColumnLayout {
             TextArea {
                 id: editor
                 objectName: "ignoredDomainsEditor"
+                Accessible.name: tab.texts.ignoredDomainsSection
+                Accessible.description: tab.texts.ignoredDomainsNote
                 font: tab.settings.ignoredDomainsFont
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.NoWrap

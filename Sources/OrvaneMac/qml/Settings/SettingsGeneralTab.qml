@@ -48,12 +48,15 @@ ScrollView {
                 text: tab.texts.autoClean
                 checked: tab.settings.autoCleanEnabled
                 onToggled: tab.settings.autoCleanEnabled = checked
+                // The reader's Toggle turns the switch as a click does, so onToggled writes the setting.
+                function accessibleToggleAction() { toggle(); toggled() }
             }
             Switch {
                 objectName: "askBeforeCleaningSwitch"
                 text: tab.texts.askBeforeCleaning
                 checked: tab.settings.askBeforeCleaningEnabled
                 onToggled: tab.settings.askBeforeCleaningEnabled = checked
+                function accessibleToggleAction() { toggle(); toggled() }
             }
             SettingsNote {
                 objectName: "askBeforeCleaningNote"
@@ -64,6 +67,7 @@ ScrollView {
                 text: tab.texts.startAtLogin
                 checked: tab.settings.launchAtLoginEnabled
                 onToggled: tab.settings.launchAtLoginEnabled = checked
+                function accessibleToggleAction() { toggle(); toggled() }
             }
             SettingsNote {
                 objectName: "startAtLoginNote"
@@ -116,6 +120,7 @@ ScrollView {
                 text: tab.texts.shareUsageData
                 checked: tab.settings.telemetryEnabled
                 onToggled: tab.settings.telemetryEnabled = checked
+                function accessibleToggleAction() { toggle(); toggled() }
             }
             SettingsNote {
                 objectName: "telemetryNote"

@@ -7,10 +7,14 @@ RowLayout {
     property alias label: name.text
     property alias value: number.text
     Layout.fillWidth: true
+    // Read as one label, the caption with its value.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: name.text + ": " + number.text
 
     Label {
         id: name
         objectName: "label"
+        Accessible.ignored: true
     }
     Item {
         Layout.fillWidth: true
@@ -18,5 +22,6 @@ RowLayout {
     Label {
         id: number
         objectName: "value"
+        Accessible.ignored: true
     }
 }

@@ -19,6 +19,15 @@ Item {
     property namedColors named
     readonly property color mint: named.mint
 
+    // A push button to a screen reader, named by its text; Space and Enter press it.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    function accessiblePressAction() { clicked() }
+    Keys.onSpacePressed: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
     implicitWidth: label.implicitWidth + 2 * 12
     implicitHeight: label.implicitHeight + 2 * 8
 
@@ -77,6 +86,15 @@ Item {
                 font.weight: Font.DemiBold
             }
         }
+    }
+    // Seen only when the keyboard is on it.
+    RoundedBox {
+        visible: root.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: 16
+        strokeWidth: 2
+        strokeColor: root.named.blue
     }
     MouseArea {
         id: press

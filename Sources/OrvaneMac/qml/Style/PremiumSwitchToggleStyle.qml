@@ -14,6 +14,19 @@ Item {
     width: 52
     height: 29
 
+    // A check box to a screen reader (named where it is used); Space and
+    // Enter toggle it like a click.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    // The reader's Toggle and Press (functions, not handlers, which would list them twice).
+    function accessibleToggleAction() { toggled(!checked) }
+    function accessiblePressAction() { toggled(!checked) }
+    Keys.onSpacePressed: toggled(!checked)
+    Keys.onReturnPressed: toggled(!checked)
+    Keys.onEnterPressed: toggled(!checked)
+
     // 0 off, 1 on.
     property real amount: checked ? 1 : 0
     Behavior on amount {
@@ -60,6 +73,16 @@ Item {
             radius: 12
             fillColor: Qt.rgba(1, 1, 1, 0.95)
         }
+    }
+
+    // Seen only when the keyboard is on it.
+    RoundedBox {
+        visible: root.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: height / 2
+        strokeWidth: 2
+        strokeColor: root.theme.primaryText
     }
 
     MouseArea {

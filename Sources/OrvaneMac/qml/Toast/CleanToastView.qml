@@ -88,6 +88,9 @@ Item {
         Item {
             id: card
             objectName: "card"
+            // Announced as an alert when it appears; it never takes the focus.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: root.toast.title
             width: parent.width
             height: content.height + 2 * 13
             anchors.verticalCenter: parent.verticalCenter
@@ -174,6 +177,8 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.toast.title
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 16
@@ -189,6 +194,8 @@ Item {
                                 id: badgeLabel
                                 anchors.centerIn: parent
                                 text: root.toast.badgeText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 textFormat: Text.PlainText
                                 color: Qt.rgba(0, 0, 0, 0.78)
                                 font.pixelSize: 11
@@ -200,6 +207,8 @@ Item {
                     // Already cut to fit in the middle; kept to one line here.
                     Text {
                         text: root.toast.linkText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         textFormat: Text.PlainText
                         font: root.toast.linkFont
                         color: Qt.rgba(1, 1, 1, 0.66)
@@ -218,6 +227,9 @@ Item {
                         Rectangle {
                             id: cleanButton
                             objectName: "cleanButton"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: root.toast.cleanButtonText
+                            function accessiblePressAction() { root.toast.clean() }
                             y: 4
                             width: label.implicitWidth + 2 * 9
                             height: Math.max(22, label.implicitHeight + 2 * 3)
