@@ -5,7 +5,9 @@
 // once; the history tab's button and empty state; the keyboard path.
 #include "SettingsViewFixture.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -224,9 +226,10 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
         const char* first;
         std::vector<const char*> controls;
     } cases[] = {
+        // Each picker is one stop, at its chosen segment (English, Graphite).
         {AppTab::general, "tab0",
-         {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment0",
-          "segment1", "segment2", "segment3", "telemetrySwitch"}},
+         {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment1",
+          "segment3", "telemetrySwitch"}},
         {AppTab::cleaning, "tab1", {"ignoredDomainsEditor", "ignoreLastDomainButton"}},
         {AppTab::history, "tab2", {"tab0", "tab1"}},
     };
@@ -257,10 +260,107 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
         for (const char* control : c.controls) EXPECT_TRUE(visited.contains(control)) << control << " in " << qPrintable(visited.join(' '));
         EXPECT_EQ(visited.value(visited.size() - 1), c.first) << qPrintable(visited.join(' '));
         if (c.tab == AppTab::general) {
+            EXPECT_EQ(visited.filter(QRegularExpression("^segment")).size(), 2) << qPrintable(visited.join(' '));
             EXPECT_TRUE(visited.contains("checkForUpdatesButton"));
             // The form scrolled down with the focus.
             EXPECT_GT(f.item("generalTab")->property("contentItem").value<QQuickItem*>()->property("contentY").toDouble(), 0);
         }
         if (c.tab == AppTab::history) EXPECT_TRUE(visited.contains("clearHistoryButton"));
     }
+}
+
+namespace {
+
+// The focus ring drawn round `control`, if it has one.
+const QQuickItem* focusRing(const QQuickItem* control) {
+    for (const QQuickItem* item = control; item; item = item->parentItem()) {
+        for (const QQuickItem* child : item->childItems()) {
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith("FocusRing") &&
+                child->property("control").value<QQuickItem*>() == control)
+                return child;
+            for (const QQuickItem* grandchild : child->childItems()) {
+                if (QString::fromLatin1(grandchild->metaObject()->className()).startsWith("FocusRing") &&
+                    grandchild->property("control").value<QQuickItem*>() == control)
+                    return grandchild;
+            }
+        }
+        if (item == control->parentItem()) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A segmented picker is a group of radio buttons for a screen reader, one
+// Tab stop, its choice moved with the arrow keys (the model written at each
+// step, the focus going along); the tab buttons and the segments show the
+// keyboard's focus.
+TEST(SettingsWindow, PickersMoveWithTheArrowKeysAndFocusIsShown) {
+    SettingsViewFixture f;
+    ASSERT_TRUE(f.open());
+    f.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window()));
+    QQuickItem* picker = f.item("languagePicker");
+    QQuickItem* track = SettingsViewFixture::find(picker, "track");
+    ASSERT_NE(track, nullptr);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(track);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "App language");
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(SettingsViewFixture::find(picker, "segment1"));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+    EXPECT_EQ(segment->text(QAccessible::Name), "English");
+    EXPECT_TRUE(segment->state().checked);
+
+    // The first Tab from the open window rings the tab after the one shown.
+    QTest::keyClick(f.window(), Qt::Key_Tab);
+    QQuickItem* focused = f.window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->objectName().startsWith("tab")) << qPrintable(focused->objectName());
+    const QQuickItem* ring = focusRing(focused);
+    ASSERT_NE(ring, nullptr) << "no focus ring on " << qPrintable(focused->objectName());
+    EXPECT_TRUE(ring->isVisible());
+
+    QQuickItem* english = SettingsViewFixture::find(picker, "segment1");
+    english->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusRing(english)->isVisible());
+    QTest::keyClick(f.window(), Qt::Key_Right);
+    EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    EXPECT_EQ(f.window()->activeFocusItem(), SettingsViewFixture::find(picker, "segment2"));
+    EXPECT_TRUE(SettingsViewFixture::find(picker, "segment2")->property("checked").toBool());
+    EXPECT_FALSE(english->property("checked").toBool());
+    QTest::keyClick(f.window(), Qt::Key_Right);  // the last one: stays
+    EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    QTest::keyClick(f.window(), Qt::Key_Left);
+    QTest::keyClick(f.window(), Qt::Key_Left);
+    EXPECT_EQ(f.appState.language(), AppLanguage::system);
+    EXPECT_EQ(f.window()->activeFocusItem(), SettingsViewFixture::find(picker, "segment0"));
+    // The segments keep their place: the names changed language, the items stayed.
+    EXPECT_EQ(SettingsViewFixture::find(picker, "segment1"), english);
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// The ignored domains wrap, and a text taller than the editor shows its bar.
+TEST(SettingsWindow, TheEditorWrapsAndShowsThatItScrolls) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    QString paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += QStringLiteral("a-rather-long-subdomain-%1.example.org ").arg(i);
+    f.appState.setIgnoredDomainsText(paragraph);
+    ASSERT_TRUE(f.open());
+    QQuickItem* editor = f.item("ignoredDomainsEditor");
+    QQuickItem* area = f.item("ignoredDomainsArea");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(editor->property("lineCount").toInt(), 5);  // one line in the text, many on screen
+    EXPECT_LE(editor->property("contentWidth").toReal(), editor->width());
+    QQuickItem* bar = area->property("ScrollBar.vertical").value<QQuickItem*>();
+    if (!bar) {
+        for (QQuickItem* child : area->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("ScrollBar") && child->height() > child->width()) bar = child;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("policy").toInt(), 2);  // always on
 }

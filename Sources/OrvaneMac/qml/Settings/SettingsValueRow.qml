@@ -1,22 +1,30 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import Orvane
 
-// A label with its value at the trailing side.
-RowLayout {
+// A row with a label and its value at the trailing side.
+SettingsRow {
     property alias label: name.text
     property alias value: number.text
-    Layout.fillWidth: true
 
-    Label {
-        id: name
-        objectName: "label"
-    }
-    Item {
+    RowLayout {
         Layout.fillWidth: true
-    }
-    Label {
-        id: number
-        objectName: "value"
+        spacing: FormStyle.rowGap
+        Text {
+            id: name
+            objectName: "label"
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            font: FormStyle.look.bodyFont
+            color: FormStyle.look.primaryText
+            elide: Text.ElideRight
+        }
+        Text {
+            id: number
+            objectName: "value"
+            textFormat: Text.PlainText
+            font: FormStyle.look.bodyFont
+            color: FormStyle.look.secondaryText
+        }
     }
 }
