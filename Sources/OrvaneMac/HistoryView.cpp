@@ -245,7 +245,8 @@ int HistoryEntryDetail::sheetFlags() const {
 #ifdef Q_OS_MACOS
     return int(Qt::Sheet);
 #else
-    return int(Qt::Dialog);
+    // A dialog of fixed size: a title and a close button, nothing to maximise.
+    return int(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 #endif
 }
 

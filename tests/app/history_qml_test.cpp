@@ -178,6 +178,12 @@ TEST(HistoryQml, SheetClosesOnCloseAndEscapeButNotOnItsFooterButtons) {
     EXPECT_EQ(sheet->size(), QSize(720, 560));
     EXPECT_EQ(sheet->modality(), Qt::WindowModal);
     EXPECT_EQ(sheet->transientParent(), f.window.get());
+    // Centred on the window under it, fixed in size, with nothing to maximise.
+    EXPECT_LE((sheet->geometry().center() - f.window->geometry().center()).manhattanLength(), 2)
+        << sheet->x() << ',' << sheet->y();
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+    EXPECT_FALSE(sheet->flags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(sheet->flags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(f.card(1)->property("showingDetails").toBool());
     EXPECT_FALSE(f.card(0)->property("showingDetails").toBool());
     QQuickItem* content = sheet->contentItem();

@@ -3,6 +3,7 @@
 // centred only when made; the tab bar and the model's active tab both ways;
 // the controls writing the model; every shown text switching to German at
 // once; the history tab's button and empty state; the keyboard path.
+#include "HistoryViewFixture.h"
 #include "SettingsViewFixture.h"
 
 #include <QAccessible>
@@ -363,4 +364,70 @@ TEST(SettingsWindow, TheEditorWrapsAndShowsThatItScrolls) {
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->property("policy").toInt(), 2);  // always on
+}
+
+namespace {
+
+QQuickWindow* detailSheet() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QStringLiteral("historyDetailSheet") && window->isVisible())
+            return qobject_cast<QQuickWindow*>(window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The history keeps its place and its open sheet while another tab is shown,
+// and Tab into a card below the part in sight scrolls the card into view.
+TEST(SettingsWindow, TheHistoryOutlivesATabSwitchAndFollowsTheKeyboard) {
+    SettingsViewFixture f;
+    for (int i = 0; i < 12; ++i) f.appState.record(threeParametersRemoved());
+    f.appState.setActiveAppTab(AppTab::history);
+    ASSERT_TRUE(f.open());
+    f.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window()));
+    QQuickItem* cards = f.item("historyCards");
+    ASSERT_NE(cards, nullptr);
+    const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
+
+    // Tab from the tab bar through the header and the cards.
+    bool below = false;
+    for (int i = 0; i < 24; ++i) {
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QQuickItem* focused = f.window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (focused->objectName() != "detailsButton" && focused->objectName() != "restoreButton") continue;
+        const QRectF at = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        EXPECT_TRUE(shown.contains(at)) << i << ' ' << qPrintable(focused->objectName()) << " at " << at.y();
+        below = below || cards->property("contentY").toReal() > 0;
+    }
+    EXPECT_TRUE(below) << "the keyboard never went below the first cards";
+
+    // Scrolled, a sheet open, then General and back.
+    cards->setProperty("contentY", 400.0);
+    QTest::qWait(20);
+    QQuickItem* details = nullptr;
+    for (QQuickItem* button : HistoryViewFixture::itemsNamed(cards, QStringLiteral("detailsButton")))
+        if (button->isVisible() && shown.contains(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))))
+            details = button;
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(f.window(), Qt::LeftButton, {}, details->mapToScene(QPointF(5, 5)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([] { return detailSheet() != nullptr; }, 5000));
+    QQuickWindow* sheet = detailSheet();
+    const QString entry = f.controller.viewModel()->history()->detail()->entryId();
+
+    f.appState.setActiveAppTab(AppTab::general);
+    QTest::qWait(50);
+    EXPECT_EQ(detailSheet(), sheet) << "the sheet went with the tab";
+    f.appState.setActiveAppTab(AppTab::history);
+    QTest::qWait(50);
+    EXPECT_EQ(f.item("historyCards"), cards) << "the list was made anew";
+    EXPECT_EQ(cards->property("contentY").toReal(), 400.0);
+    EXPECT_EQ(detailSheet(), sheet);
+    ASSERT_NE(f.controller.viewModel()->history()->detail(), nullptr);
+    EXPECT_EQ(f.controller.viewModel()->history()->detail()->entryId(), entry);
+    f.controller.viewModel()->history()->closeDetails();
+    EXPECT_TRUE(QTest::qWaitFor([] { return detailSheet() == nullptr; }, 5000));
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }
