@@ -91,7 +91,8 @@ void AppWindowController::show() {
     // A tray application is asked for its window from outside (the tray menu,
     // a second launch): the request comes without a fresh user time of its
     // own, and a window manager that prevents focus stealing would otherwise
-    // only flag the window.
+    // only flag the window. Left open on another desktop, it comes to this one first.
+    x11::moveToCurrentDesktop(window_.get());
     x11::askToActivate(window_.get());
 #endif
 }
