@@ -13,6 +13,7 @@
 #include "SettingsView.h"
 #include "ViewEngine.h"
 
+#include "Platform/ColorScheme.h"
 #include "Platform/X11.h"
 
 namespace orvane {
@@ -48,6 +49,14 @@ void AppWindowController::makeWindow() {
     QQmlEngine* engine = views_.engine();
     history_ = std::make_unique<HistoryListModel>(appState_, scheduler_, appState_.clock());
     model_ = std::make_unique<SettingsViewModel>(appState_, updateController_, history_.get());
+    // Light or dark as the desktop asks, from the first frame on and whenever it changes.
+    colorScheme_ = std::make_unique<ColorScheme>();
+    const auto followScheme = [this] {
+        model_->setDark(colorScheme_->dark());
+        history_->setDark(colorScheme_->dark());
+    };
+    followScheme();
+    QObject::connect(colorScheme_.get(), &ColorScheme::darkChanged, model_.get(), followScheme);
     window_ = std::make_unique<SettingsWindow>(engine, nullptr);
     window_->setTitle(QStringLiteral("Orvane"));
     window_->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -82,7 +91,8 @@ void AppWindowController::show() {
     // A tray application is asked for its window from outside (the tray menu,
     // a second launch): the request comes without a fresh user time of its
     // own, and a window manager that prevents focus stealing would otherwise
-    // only flag the window.
+    // only flag the window. Left open on another desktop, it comes to this one first.
+    x11::moveToCurrentDesktop(window_.get());
     x11::askToActivate(window_.get());
 #endif
 }

@@ -12,6 +12,7 @@ class QQuickWindow;
 namespace orvane {
 
 class AppState;
+class ColorScheme;
 class HistoryListModel;
 class Scheduler;
 class SettingsViewModel;
@@ -38,6 +39,8 @@ public:
     // Null until the first show().
     QQuickWindow* window() const;
     SettingsViewModel* viewModel() const { return model_.get(); }
+    // The desktop's light or dark preference the window follows; null until the first show().
+    ColorScheme* colorScheme() const { return colorScheme_.get(); }
 
 private:
     void makeWindow();
@@ -46,6 +49,7 @@ private:
     UpdateController& updateController_;
     ViewEngine& views_;
     Scheduler& scheduler_;
+    std::unique_ptr<ColorScheme> colorScheme_;
     std::unique_ptr<HistoryListModel> history_;
     std::unique_ptr<SettingsViewModel> model_;
     std::unique_ptr<QQuickView> window_;

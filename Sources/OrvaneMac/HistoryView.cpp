@@ -136,34 +136,23 @@ QString twoEndedPreview(const QString& text, const QFont& font, qreal width, int
 
 // MARK: - Colours
 
-namespace {
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
+HistoryColors::HistoryColors(const SettingsLook& look) {
+    primary = look.primaryText;
+    secondary = look.secondaryText;
+    mint = look.mint;
+    pink = look.pink;
+    windowBackground = look.windowBackground;
+    cardFill = look.groupFill;
+    cardStroke = look.groupStroke;
+    lineFill = look.fieldFill;
+    detailBlockFill = look.groupFill;
+    detailTextFill = look.fieldFill;
 }
 
-}  // namespace
-
-HistoryColors::HistoryColors(const QPalette& palette) {
-    const QColor label = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const bool dark = window.lightnessF() < 0.5;
-    // The hierarchical styles as the platform draws them: the label colour at
-    // falling opacities.
-    const QColor quaternary = withOpacity(label, 0.1);
-    primary = label;
-    secondary = withOpacity(label, dark ? 0.55 : 0.5);
-    mint = NamedColors::standard().mint;
-    pink = NamedColors::standard().pink;
-    windowBackground = window;
-    cardFill = withOpacity(quaternary, 0.55);
-    lineFill = withOpacity(window, 0.42);
-    detailBlockFill = withOpacity(quaternary, 0.5);
-    detailTextFill = withOpacity(window, 0.55);
+HistoryColors HistoryColors::current() {
+    const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    return HistoryColors(SettingsLook(window.lightnessF() < 0.5));
 }
-
-HistoryColors HistoryColors::current() { return HistoryColors(QGuiApplication::palette()); }
 
 // MARK: - Texts shared by the card and the sheet
 
@@ -256,7 +245,8 @@ int HistoryEntryDetail::sheetFlags() const {
 #ifdef Q_OS_MACOS
     return int(Qt::Sheet);
 #else
-    return int(Qt::Dialog);
+    // A dialog of fixed size: a title and a close button, nothing to maximise.
+    return int(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 #endif
 }
 
@@ -273,6 +263,12 @@ QString HistoryEntryDetail::beforeTitle() const { return beforeText(appState_.st
 QString HistoryEntryDetail::afterTitle() const { return afterText(appState_.strings()); }
 QString HistoryEntryDetail::restoreOriginalTitle() const { return restoreOriginalText(appState_.strings()); }
 QString HistoryEntryDetail::copyCleanLinkTitle() const { return copyCleanLinkText(appState_.strings()); }
+
+void HistoryEntryDetail::setColors(const HistoryColors& colors) {
+    if (colors == colors_) return;
+    colors_ = colors;
+    emit colorsChanged();
+}
 
 void HistoryEntryDetail::restoreOriginal() { appState_.restoreOriginalLink(entry_); }
 void HistoryEntryDetail::copyCleanLink() { appState_.copyCleanedLink(entry_); }
@@ -295,9 +291,9 @@ HistoryListModel::HistoryListModel(AppState& appState, Scheduler& scheduler, Clo
 HistoryListModel::~HistoryListModel() = default;
 
 bool HistoryListModel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange && !dark_) {
         emit colorsChanged();
-        if (detail_) emit detail_->colorsChanged();
+        if (detail_) detail_->setColors(colors());
     }
     return QAbstractListModel::eventFilter(watched, event);
 }
@@ -312,6 +308,17 @@ void HistoryListModel::setRowWidth(qreal width) {
 
 qreal HistoryListModel::previewWidth() const {
     return std::max<qreal>(0, rowWidth_ - 2 * cardPaddingPoints - 2 * linePaddingPoints);
+}
+
+HistoryColors HistoryListModel::colors() const {
+    return dark_ ? HistoryColors(SettingsLook(*dark_)) : HistoryColors::current();
+}
+
+void HistoryListModel::setDark(bool dark) {
+    if (dark_ == dark) return;
+    dark_ = dark;
+    emit colorsChanged();
+    if (detail_) detail_->setColors(colors());
 }
 
 QFont HistoryListModel::linkFont() const { return monospacedLinkFont(11); }
@@ -377,7 +384,9 @@ void HistoryListModel::copyCleanLink(int row) {
 
 void HistoryListModel::showDetails(int row) {
     if (row < 0 || row >= count()) return;
-    setDetail(new HistoryEntryDetail(appState_, entries_[row], this));
+    auto* detail = new HistoryEntryDetail(appState_, entries_[row], this);
+    detail->setColors(colors());
+    setDetail(detail);
 }
 
 void HistoryListModel::closeDetails() { setDetail(nullptr); }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "SettingsLook.h"
 #include "Platform/Scheduler.h"
 
 namespace orvane {
@@ -41,9 +42,9 @@ QString removedNamesText(const QStringList& names);
 // Only the two ends of a long text are looked at (previewText).
 QString twoEndedPreview(const QString& text, const QFont& font, qreal width, int maxLines = 2);
 
-// The platform's standard colours that the history views use, from the
-// application's palette (which follows the desktop's light or dark look),
-// and mint and pink of NamedColors. The fills carry their opacities.
+// The colours of the history views, from the settings window's look in the
+// appearance in force (SettingsLook): the card is a group of that look, the
+// text blocks are set into it, mint and pink are the appearance's own.
 class HistoryColors {
     Q_GADGET
     QML_VALUE_TYPE(historyColors)
@@ -53,14 +54,15 @@ class HistoryColors {
     Q_PROPERTY(QColor pink MEMBER pink CONSTANT)
     Q_PROPERTY(QColor windowBackground MEMBER windowBackground CONSTANT)
     Q_PROPERTY(QColor cardFill MEMBER cardFill CONSTANT)
+    Q_PROPERTY(QColor cardStroke MEMBER cardStroke CONSTANT)
     Q_PROPERTY(QColor lineFill MEMBER lineFill CONSTANT)
     Q_PROPERTY(QColor detailBlockFill MEMBER detailBlockFill CONSTANT)
     Q_PROPERTY(QColor detailTextFill MEMBER detailTextFill CONSTANT)
 
 public:
-    HistoryColors() : HistoryColors(QPalette()) {}
-    explicit HistoryColors(const QPalette& palette);
-    // From the application's palette now.
+    HistoryColors() : HistoryColors(SettingsLook()) {}
+    explicit HistoryColors(const SettingsLook& look);
+    // Dark when the application's palette is dark.
     static HistoryColors current();
 
     QColor primary;           // the label colour
@@ -68,10 +70,11 @@ public:
     QColor mint;
     QColor pink;
     QColor windowBackground;
-    QColor cardFill;          // quaternary fill at 0.55
-    QColor lineFill;          // window background at 0.42
-    QColor detailBlockFill;   // quaternary fill at 0.5
-    QColor detailTextFill;    // window background at 0.55
+    QColor cardFill;          // a card: a group of the settings look
+    QColor cardStroke;
+    QColor lineFill;          // a text block set into the card
+    QColor detailBlockFill;
+    QColor detailTextFill;
 
     friend bool operator==(const HistoryColors&, const HistoryColors&) = default;
 };
@@ -146,7 +149,8 @@ public:
     int sheetFlags() const;
     // Monospaced, 12, semibold.
     QFont textFont() const;
-    HistoryColors colors() const { return HistoryColors::current(); }
+    HistoryColors colors() const { return colors_; }
+    void setColors(const HistoryColors& colors);
     QString title() const;
     QString removedCountText() const;
     QString closeTitle() const;
@@ -169,6 +173,7 @@ private:
     CleanHistoryEntry entry_;
     HistoryTextBlocks originalBlocks_;
     HistoryTextBlocks cleanedBlocks_;
+    HistoryColors colors_ = HistoryColors::current();
 };
 
 // The history as a list of cards, newest first, following the model: a new
@@ -230,7 +235,9 @@ public:
     int namesMaxWidth() const { return namesMaxWidthPoints; }
     // Monospaced, 11, semibold.
     QFont linkFont() const;
-    HistoryColors colors() const { return HistoryColors::current(); }
+    HistoryColors colors() const;
+    // The appearance the colours are for; until it is set, the palette's lightness decides.
+    void setDark(bool dark);
     QString beforeTitle() const;
     QString afterTitle() const;
     QString restoreOriginalTitle() const;
@@ -288,6 +295,7 @@ private:
     // Computed when first asked for, per row, for the current width.
     mutable std::vector<std::optional<Previews>> previews_;
     qreal rowWidth_ = 0;
+    std::optional<bool> dark_;
     TimerHandle refresh_;
     bool shown_ = true;
     HistoryEntryDetail* detail_ = nullptr;

@@ -165,7 +165,11 @@ void SettingsViewModel::setIgnoredDomainsText(const QString& text) {
 
 QFont SettingsViewModel::ignoredDomainsFont() const { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
 
-QColor SettingsViewModel::mintColor() const { return NamedColors::standard().mint; }
+void SettingsViewModel::setDark(bool dark) {
+    if (dark == dark_) return;
+    dark_ = dark;
+    emit lookChanged();
+}
 
 void SettingsViewModel::showMenuBarIcon() { OrvaneNotifications::postRestoreMenuBarIcon(); }
 

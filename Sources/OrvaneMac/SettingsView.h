@@ -14,6 +14,7 @@
 #include "AppState.h"
 #include "HistoryView.h"
 #include "PlatformTexts.h"
+#include "SettingsLook.h"
 
 namespace orvane {
 
@@ -129,8 +130,8 @@ class SettingsViewModel : public QObject {
                    NOTIFY ignoredDomainsTextChanged)
     Q_PROPERTY(QFont ignoredDomainsFont READ ignoredDomainsFont CONSTANT)
 
-    // The second colour of the empty history's symbol.
-    Q_PROPERTY(QColor mintColor READ mintColor CONSTANT)
+    // The window's colours and fonts in the appearance in force.
+    Q_PROPERTY(orvane::SettingsLook look READ look NOTIFY lookChanged)
     Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY historyChanged)
     Q_PROPERTY(int historyCount READ historyCount NOTIFY historyChanged)
     // The History tab's list; null when the view model was made without one.
@@ -183,7 +184,10 @@ public:
     void setIgnoredDomainsText(const QString& text);
     QFont ignoredDomainsFont() const;
 
-    QColor mintColor() const;
+    SettingsLook look() const { return SettingsLook(dark_); }
+    bool dark() const { return dark_; }
+    // Light until told otherwise (the window follows the desktop's preference).
+    void setDark(bool dark);
     bool historyEmpty() const { return appState_.historyEntries().isEmpty(); }
     int historyCount() const { return int(appState_.historyEntries().size()); }
 
@@ -210,11 +214,13 @@ signals:
     void updatesChanged();
     void ignoredDomainsTextChanged();
     void historyChanged();
+    void lookChanged();
 
 private:
     AppState& appState_;
     UpdateController& updateController_;
     HistoryListModel* history_;
+    bool dark_ = false;
 };
 
 }  // namespace orvane

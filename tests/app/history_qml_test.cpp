@@ -53,6 +53,8 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
     EXPECT_TRUE(names->isVisible());
     EXPECT_EQ(textOf(names), "utm_source, utm_medium, fbclid");
     EXPECT_LE(names->width(), 300);
+    // With room to spare the names are shown whole, not cut by a rounded-down width.
+    EXPECT_FALSE(names->property("truncated").toBool()) << names->width() << " of " << names->implicitWidth();
     // The model's cut fits the card's own two lines, at this width and a narrower one.
     for (const int width : {420, 360}) {
         f.window->resize(width, 560);
@@ -96,6 +98,30 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
     f.scheduler.advance(Seconds(61));
     QTest::qWait(20);
     EXPECT_EQ(textOf(HistoryViewFixture::itemNamed(f.card(1), "relativeTime")), "vor 1 Minute");
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// Names that fit are shown whole, on every card as the list scrolls (and
+// reuses the cards that went out of sight): the layout's whole pixels never
+// cut them.
+TEST(HistoryQml, NamesThatFitAreShownWhole) {
+    HistoryViewFixture f;
+    for (int i = 0; i < 14; ++i) {
+        if (i % 2) f.appState.record(cleaning("https://a.example/?fbclid=1", "https://a.example/", {"fbclid"}));
+        else f.appState.record(cleaning("https://b.example/?utm_source=1&utm_medium=2", "https://b.example/",
+                                        {"utm_source", "utm_medium", "utm_campaign"}));
+    }
+    ASSERT_TRUE(f.load(QSize(628, 400))) << qPrintable(f.warningText());
+    QQuickItem* list = HistoryViewFixture::itemNamed(f.root(), "historyCards");
+    for (int step = 0; step < 12; ++step) {
+        list->setProperty("contentY", list->property("contentY").toReal() + 97);
+        QTest::qWait(10);
+        for (QQuickItem* names : HistoryViewFixture::itemsNamed(f.root(), QStringLiteral("removedNames"))) {
+            if (!names->isVisible() || !names->parentItem()->isVisible()) continue;
+            EXPECT_FALSE(names->property("truncated").toBool())
+                << step << ' ' << qPrintable(textOf(names)) << ' ' << names->width() << " of " << names->implicitWidth();
+        }
+    }
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }
 
@@ -152,6 +178,12 @@ TEST(HistoryQml, SheetClosesOnCloseAndEscapeButNotOnItsFooterButtons) {
     EXPECT_EQ(sheet->size(), QSize(720, 560));
     EXPECT_EQ(sheet->modality(), Qt::WindowModal);
     EXPECT_EQ(sheet->transientParent(), f.window.get());
+    // Centred on the window under it, fixed in size, with nothing to maximise.
+    EXPECT_LE((sheet->geometry().center() - f.window->geometry().center()).manhattanLength(), 2)
+        << sheet->x() << ',' << sheet->y();
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+    EXPECT_FALSE(sheet->flags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(sheet->flags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(f.card(1)->property("showingDetails").toBool());
     EXPECT_FALSE(f.card(0)->property("showingDetails").toBool());
     QQuickItem* content = sheet->contentItem();

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace orvane;
@@ -367,7 +368,23 @@ TEST(HistoryListModel, ACutNeverSplitsASurrogatePair) {
     }
 }
 
-TEST(HistoryListModel, ColoursFollowTheApplicationsPalette) {
+namespace {
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// Until the window tells it the desktop's preference, the palette's lightness
+// chooses the light or the dark look; mint and pink are that appearance's own.
+TEST(HistoryListModel, ColoursFollowTheAppearance) {
     HistoryFixture f;
     const QPalette saved = QGuiApplication::palette();
     QPalette dark;
@@ -377,15 +394,26 @@ TEST(HistoryListModel, ColoursFollowTheApplicationsPalette) {
     QGuiApplication::setPalette(dark);
     EXPECT_GE(changed.count(), 1);
     const HistoryColors colors = f.model.colors();
-    EXPECT_EQ(colors.windowBackground, QColor(30, 30, 30));
+    EXPECT_EQ(colors, HistoryColors(SettingsLook(true)));
     EXPECT_EQ(colors.primary, QColor(Qt::white));
-    EXPECT_NEAR(colors.secondary.alphaF(), 0.55, 1e-3);
-    EXPECT_NEAR(colors.cardFill.alphaF(), 0.1 * 0.55, 1e-3);
-    EXPECT_NEAR(colors.lineFill.alphaF(), 0.42, 1e-3);
+    EXPECT_LT(colors.windowBackground.lightnessF(), 0.2);
     EXPECT_EQ(colors.mint, NamedColors::standard().mint);
     EXPECT_EQ(colors.pink, NamedColors::standard().pink);
     QGuiApplication::setPalette(saved);
-    EXPECT_NEAR(f.model.colors().secondary.alphaF(), 0.5, 1e-3);  // the light look again
+    const HistoryColors light = f.model.colors();
+    EXPECT_EQ(light, HistoryColors(SettingsLook(false)));
+    // On the light card the light mint and pink, darker than the dark ones.
+    EXPECT_EQ(light.mint, QColor(0, 199, 190));
+    EXPECT_EQ(light.pink, QColor(255, 45, 85));
+    EXPECT_GT(contrast(light.mint, light.cardFill), contrast(NamedColors::standard().mint, light.cardFill));
+    EXPECT_GT(contrast(light.pink, light.cardFill), contrast(NamedColors::standard().pink, light.cardFill));
+
+    // Told the desktop's preference, the model follows that and no longer the palette.
+    f.model.setDark(true);
+    EXPECT_EQ(f.model.colors(), HistoryColors(SettingsLook(true)));
+    QGuiApplication::setPalette(dark);
+    QGuiApplication::setPalette(saved);
+    EXPECT_EQ(f.model.colors(), HistoryColors(SettingsLook(true)));
 }
 
 TEST(HistoryListModel, ActionsPutTheRowsTextsOnTheClipboardAndTheRestoreIsNotCleanedAgain) {

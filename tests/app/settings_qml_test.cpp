@@ -3,9 +3,12 @@
 // centred only when made; the tab bar and the model's active tab both ways;
 // the controls writing the model; every shown text switching to German at
 // once; the history tab's button and empty state; the keyboard path.
+#include "HistoryViewFixture.h"
 #include "SettingsViewFixture.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -270,9 +273,10 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
         const char* first;
         std::vector<const char*> controls;
     } cases[] = {
+        // Each picker is one stop, at its chosen segment (English, Graphite).
         {AppTab::general, "tab0",
-         {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment0",
-          "segment1", "segment2", "segment3", "telemetrySwitch"}},
+         {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment1",
+          "segment3", "telemetrySwitch"}},
         {AppTab::cleaning, "tab1", {"ignoredDomainsEditor", "ignoreLastDomainButton"}},
         {AppTab::history, "tab2", {"tab0", "tab1"}},
     };
@@ -303,10 +307,173 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
         for (const char* control : c.controls) EXPECT_TRUE(visited.contains(control)) << control << " in " << qPrintable(visited.join(' '));
         EXPECT_EQ(visited.value(visited.size() - 1), c.first) << qPrintable(visited.join(' '));
         if (c.tab == AppTab::general) {
+            EXPECT_EQ(visited.filter(QRegularExpression("^segment")).size(), 2) << qPrintable(visited.join(' '));
             EXPECT_TRUE(visited.contains("checkForUpdatesButton"));
             // The form scrolled down with the focus.
             EXPECT_GT(f.item("generalTab")->property("contentItem").value<QQuickItem*>()->property("contentY").toDouble(), 0);
         }
         if (c.tab == AppTab::history) EXPECT_TRUE(visited.contains("clearHistoryButton"));
     }
+}
+
+namespace {
+
+// The focus ring drawn round `control`, if it has one.
+const QQuickItem* focusRing(const QQuickItem* control) {
+    for (const QQuickItem* item = control; item; item = item->parentItem()) {
+        for (const QQuickItem* child : item->childItems()) {
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith("FocusRing") &&
+                child->property("control").value<QQuickItem*>() == control)
+                return child;
+            for (const QQuickItem* grandchild : child->childItems()) {
+                if (QString::fromLatin1(grandchild->metaObject()->className()).startsWith("FocusRing") &&
+                    grandchild->property("control").value<QQuickItem*>() == control)
+                    return grandchild;
+            }
+        }
+        if (item == control->parentItem()) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A segmented picker is a group of radio buttons for a screen reader, one
+// Tab stop, its choice moved with the arrow keys (the model written at each
+// step, the focus going along); the tab buttons and the segments show the
+// keyboard's focus.
+TEST(SettingsWindow, PickersMoveWithTheArrowKeysAndFocusIsShown) {
+    SettingsViewFixture f;
+    ASSERT_TRUE(f.open());
+    f.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window()));
+    QQuickItem* picker = f.item("languagePicker");
+    QQuickItem* track = SettingsViewFixture::find(picker, "track");
+    ASSERT_NE(track, nullptr);
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(track);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "App language");
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(SettingsViewFixture::find(picker, "segment1"));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+    EXPECT_EQ(segment->text(QAccessible::Name), "English");
+    EXPECT_TRUE(segment->state().checked);
+
+    // The first Tab from the open window rings the tab after the one shown.
+    QTest::keyClick(f.window(), Qt::Key_Tab);
+    QQuickItem* focused = f.window()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->objectName().startsWith("tab")) << qPrintable(focused->objectName());
+    const QQuickItem* ring = focusRing(focused);
+    ASSERT_NE(ring, nullptr) << "no focus ring on " << qPrintable(focused->objectName());
+    EXPECT_TRUE(ring->isVisible());
+
+    QQuickItem* english = SettingsViewFixture::find(picker, "segment1");
+    english->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusRing(english)->isVisible());
+    QTest::keyClick(f.window(), Qt::Key_Right);
+    EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    EXPECT_EQ(f.window()->activeFocusItem(), SettingsViewFixture::find(picker, "segment2"));
+    EXPECT_TRUE(SettingsViewFixture::find(picker, "segment2")->property("checked").toBool());
+    EXPECT_FALSE(english->property("checked").toBool());
+    QTest::keyClick(f.window(), Qt::Key_Right);  // the last one: stays
+    EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    QTest::keyClick(f.window(), Qt::Key_Left);
+    QTest::keyClick(f.window(), Qt::Key_Left);
+    EXPECT_EQ(f.appState.language(), AppLanguage::system);
+    EXPECT_EQ(f.window()->activeFocusItem(), SettingsViewFixture::find(picker, "segment0"));
+    // The segments keep their place: the names changed language, the items stayed.
+    EXPECT_EQ(SettingsViewFixture::find(picker, "segment1"), english);
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// The ignored domains wrap, and a text taller than the editor shows its bar.
+TEST(SettingsWindow, TheEditorWrapsAndShowsThatItScrolls) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    QString paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += QStringLiteral("a-rather-long-subdomain-%1.example.org ").arg(i);
+    f.appState.setIgnoredDomainsText(paragraph);
+    ASSERT_TRUE(f.open());
+    QQuickItem* editor = f.item("ignoredDomainsEditor");
+    QQuickItem* area = f.item("ignoredDomainsArea");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(editor->property("lineCount").toInt(), 5);  // one line in the text, many on screen
+    EXPECT_LE(editor->property("contentWidth").toReal(), editor->width());
+    QQuickItem* bar = area->property("ScrollBar.vertical").value<QQuickItem*>();
+    if (!bar) {
+        for (QQuickItem* child : area->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("ScrollBar") && child->height() > child->width()) bar = child;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("policy").toInt(), 2);  // always on
+}
+
+namespace {
+
+QQuickWindow* detailSheet() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QStringLiteral("historyDetailSheet") && window->isVisible())
+            return qobject_cast<QQuickWindow*>(window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The history keeps its place and its open sheet while another tab is shown,
+// and Tab into a card below the part in sight scrolls the card into view.
+TEST(SettingsWindow, TheHistoryOutlivesATabSwitchAndFollowsTheKeyboard) {
+    SettingsViewFixture f;
+    for (int i = 0; i < 12; ++i) f.appState.record(threeParametersRemoved());
+    f.appState.setActiveAppTab(AppTab::history);
+    ASSERT_TRUE(f.open());
+    f.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window()));
+    QQuickItem* cards = f.item("historyCards");
+    ASSERT_NE(cards, nullptr);
+    const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
+
+    // Tab from the tab bar through the header and the cards.
+    bool below = false;
+    for (int i = 0; i < 24; ++i) {
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QQuickItem* focused = f.window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (focused->objectName() != "detailsButton" && focused->objectName() != "restoreButton") continue;
+        const QRectF at = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        EXPECT_TRUE(shown.contains(at)) << i << ' ' << qPrintable(focused->objectName()) << " at " << at.y();
+        below = below || cards->property("contentY").toReal() > 0;
+    }
+    EXPECT_TRUE(below) << "the keyboard never went below the first cards";
+
+    // Scrolled, a sheet open, then General and back.
+    cards->setProperty("contentY", 400.0);
+    QTest::qWait(20);
+    QQuickItem* details = nullptr;
+    for (QQuickItem* button : HistoryViewFixture::itemsNamed(cards, QStringLiteral("detailsButton")))
+        if (button->isVisible() && shown.contains(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))))
+            details = button;
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(f.window(), Qt::LeftButton, {}, details->mapToScene(QPointF(5, 5)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([] { return detailSheet() != nullptr; }, 5000));
+    QQuickWindow* sheet = detailSheet();
+    const QString entry = f.controller.viewModel()->history()->detail()->entryId();
+
+    f.appState.setActiveAppTab(AppTab::general);
+    QTest::qWait(50);
+    EXPECT_EQ(detailSheet(), sheet) << "the sheet went with the tab";
+    f.appState.setActiveAppTab(AppTab::history);
+    QTest::qWait(50);
+    EXPECT_EQ(f.item("historyCards"), cards) << "the list was made anew";
+    EXPECT_EQ(cards->property("contentY").toReal(), 400.0);
+    EXPECT_EQ(detailSheet(), sheet);
+    ASSERT_NE(f.controller.viewModel()->history()->detail(), nullptr);
+    EXPECT_EQ(f.controller.viewModel()->history()->detail()->entryId(), entry);
+    f.controller.viewModel()->history()->closeDetails();
+    EXPECT_TRUE(QTest::qWaitFor([] { return detailSheet() == nullptr; }, 5000));
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }

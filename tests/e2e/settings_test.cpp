@@ -134,19 +134,6 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
 TEST_F(Settings, ThePopoverTakesTheThemeAndTheLanguageChosenHere) {
     startDesktop(false);
     if (HasFatalFailure()) return;
-    Program& second = start(appPath, {});
-    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
-    const std::optional<WindowFrame> window = waitForSettings();
-    ASSERT_TRUE(window) << "no settings window";
-    // The window starts on the tab bar; from there the German segment is the
-    // ninth control, the Aurora segment the tenth.
-    steadyPicture(*window);
-    const std::optional<QPoint> german = tabTo(*window, 9);
-    ASSERT_TRUE(german) << "no focus frame on the German segment";
-    const std::optional<QPoint> aurora = tabTo(*window, 1, german);
-    ASSERT_TRUE(aurora) << "no focus frame on the Aurora segment";
-    EXPECT_GT(aurora->y(), german->y());
-
     const auto openPopover = [&] {
         click(icon->x + icon->width / 2, icon->y + icon->height / 2);
         std::optional<WindowFrame> popover = waitForWindow(306, 386);
@@ -156,16 +143,27 @@ TEST_F(Settings, ThePopoverTakesTheThemeAndTheLanguageChosenHere) {
         click(100, 760);  // the bare desktop
         return eventually([&] { return !visibleWindow(306, 386).has_value(); });
     };
+    // The popover as it is before, seen before the window takes the keyboard.
     const QImage before = openPopover();
     ASSERT_FALSE(before.isNull()) << "no popover";
     ASSERT_TRUE(closePopover()) << "the popover stays";
 
+    Program& second = start(appPath, {});
+    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
+    const std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    // The window starts on the first tab; from there (the other two tabs and
+    // four controls on) the language picker is the seventh stop and the theme
+    // picker the eighth, each one stop moved with the arrow keys.
+    steadyPicture(*window);
+    const std::optional<QPoint> language = tabTo(*window, 7);
+    ASSERT_TRUE(language) << "no focus ring on the language picker";
     const auto stored = [&](const char* key) {
         return preferences().values.value(QString::fromLatin1(key)).toObject().value("string").toString();
     };
-    click(german->x(), german->y());
+    pressKeys(QStringLiteral("Right Right"));
     EXPECT_TRUE(eventually([&] { return stored("language") == "german"; })) << "the language was not stored";
-    click(aurora->x(), aurora->y());
+    pressKeys(QStringLiteral("Tab Left Left Left"));
     EXPECT_TRUE(eventually([&] { return stored("appTheme") == "aurora"; })) << "the theme was not stored";
 
     const QImage after = openPopover();
@@ -198,6 +196,9 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
 
     const QPoint historyTab = tabCentre(*window, 2);
     click(historyTab.x(), historyTab.y());
+    // The pointer leaves the tab bar: a tab under it is drawn hovered.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1200"),
+                                    QStringLiteral("740")});
     const QRect area(window->x, window->y, window->width, window->height);
     ASSERT_TRUE(eventually([&] { return changedShare(grab(area), general, QRect(QPoint(), area.size())) > 0.05; },
                            patienceMs, lookIntervalMs))

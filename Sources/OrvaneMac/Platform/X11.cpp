@@ -169,6 +169,27 @@ void askToActivate(QWindow* window) {
     xcb_flush(c);
 }
 
+void moveToCurrentDesktop(QWindow* window) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = idOf(window);
+    const WindowId root = rootWindow();
+    if (!c || !id || !root) return;
+    const std::optional<std::uint32_t> current = single32(root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const std::optional<std::uint32_t> on = single32(id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    // Nothing to do without desktops, where it already is, or on all of them.
+    if (!current || !on || *on == *current || *on == 0xFFFFFFFFu) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = atom("_NET_WM_DESKTOP");
+    message.data.data32[0] = *current;
+    message.data.data32[1] = 2;  // source: a pager
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 std::optional<QRect> activeWindowFrame() {
     xcb_connection_t* c = connection();
     const WindowId root = rootWindow();

@@ -58,6 +58,9 @@ void setWindowTypes(QWindow* window, std::initializer_list<const char*> types);
 void setWindowStates(QWindow* window, std::initializer_list<const char*> states);
 // _NET_WM_DESKTOP: on every desktop.
 void setOnAllDesktops(QWindow* window);
+// Asks the window manager to move a mapped `window` that is on another
+// desktop to the current one (not one that is on all desktops).
+void moveToCurrentDesktop(QWindow* window);
 // Asks the window manager to activate `window` as a pager would, so that a
 // window manager that prevents focus stealing does not merely flag it.
 void askToActivate(QWindow* window);

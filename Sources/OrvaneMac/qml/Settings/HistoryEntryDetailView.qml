@@ -50,7 +50,7 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            FormButton {
                 objectName: "closeButton"
                 text: root.detail.closeTitle
                 onClicked: root.dismissed()
@@ -96,12 +96,12 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            FormButton {
                 objectName: "restoreButton"
                 text: root.detail.restoreOriginalTitle
                 onClicked: root.detail.restoreOriginal()
             }
-            Button {
+            FormButton {
                 objectName: "copyButton"
                 text: root.detail.copyCleanLinkTitle
                 onClicked: root.detail.copyCleanLink()

@@ -26,6 +26,8 @@ Item {
         anchors.fill: parent
         radius: 18
         color: root.colors.cardFill
+        border.width: 1
+        border.color: root.colors.cardStroke
     }
 
     ColumnLayout {
@@ -80,18 +82,27 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            FormButton {
                 objectName: "restoreButton"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: Math.min(implicitWidth, 56)
                 text: root.history.restoreOriginalTitle
                 onClicked: root.history.restoreOriginal(root.index)
             }
-            Button {
+            FormButton {
                 objectName: "copyButton"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: Math.min(implicitWidth, 56)
                 text: root.history.copyCleanLinkTitle
                 onClicked: root.history.copyCleanLink(root.index)
             }
-            Button {
+            FormButton {
                 objectName: "detailsButton"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: Math.min(implicitWidth, 56)
                 text: root.history.detailsTitle
                 onClicked: root.history.showDetails(root.index)
             }
@@ -106,9 +117,11 @@ Item {
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignRight
-                // Its own width up to the maximum, less when the buttons need the room.
+                // Its own width up to the maximum, less when the buttons need the
+                // room. Rounded up: the layout gives whole pixels, and a width
+                // rounded down below the text's would cut it.
                 Layout.fillWidth: true
-                Layout.maximumWidth: Math.min(implicitWidth, root.history.namesMaxWidth)
+                Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), root.history.namesMaxWidth)
                 Layout.minimumWidth: 0
             }
         }

@@ -43,6 +43,18 @@ Item {
             ListView.onReused: Qt.callLater(cards.orderCardsForTab)
         }
 
+        // The card the keyboard moves into is scrolled into view.
+        Connections {
+            target: root.Window.window
+            function onActiveFocusItemChanged() { cards.reveal(root.Window.activeFocusItem) }
+        }
+        function reveal(item) {
+            let card = item
+            while (card && card.parent !== contentItem) card = card.parent
+            if (!card || card.objectName !== "historyCard") return
+            positionViewAtIndex(card.index, ListView.Contain)
+        }
+
         // The Tab key goes through the cards in the order of the list's
         // children, the order the cards were made in: a card added on top
         // comes last. They are put back in the order shown.

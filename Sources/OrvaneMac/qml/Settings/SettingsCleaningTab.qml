@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import QtQuick.Controls.Basic
 import Orvane
 
 // Tab Cleaning: the ignore list, written to the model at every edit, and a
@@ -12,52 +12,74 @@ ColumnLayout {
     required property SettingsViewModel settings
     readonly property settingsTexts texts: settings.texts
 
-    spacing: 12
+    spacing: FormStyle.groupSpacing
 
     SettingsSection {
         objectName: "ignoredDomainsSection"
         title: tab.texts.ignoredDomainsSection
         Layout.fillHeight: true
 
-        SettingsNote {
-            objectName: "ignoredDomainsNote"
-            text: tab.texts.ignoredDomainsNote
-        }
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 160
-            background: Rectangle {
-                color: palette.base
-                border.color: palette.mid
-                radius: 2
+        SettingsRow {
+            SettingsNote {
+                objectName: "ignoredDomainsNote"
+                text: tab.texts.ignoredDomainsNote
             }
+        }
+        SettingsRow {
+            fill: true
 
-            TextArea {
-                id: editor
-                objectName: "ignoredDomainsEditor"
-                Accessible.name: tab.texts.ignoredDomainsSection
-                Accessible.description: tab.texts.ignoredDomainsNote
-                font: tab.settings.ignoredDomainsFont
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.NoWrap
-                selectByMouse: true
-                text: tab.settings.ignoredDomainsText
-                onTextChanged: tab.settings.ignoredDomainsText = text
-                // A domain holds no tab: the key moves on to the next control.
-                Keys.onTabPressed: (event) => {
-                    nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                    event.accepted = true
+            ScrollView {
+                id: editorArea
+                objectName: "ignoredDomainsArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 160
+                // Long lines wrap: only the height scrolls, and the bar says so.
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                ScrollBar.vertical.policy: editor.implicitHeight > editorArea.availableHeight + 0.5
+                                           ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                background: Rectangle {
+                    radius: FormStyle.controlRadius
+                    color: FormStyle.look.fieldFill
+                    border.width: 1
+                    border.color: FormStyle.look.groupStroke
+                    FocusRing {
+                        control: editor
+                        visible: editor.activeFocus
+                    }
                 }
-                Keys.onBacktabPressed: (event) => {
-                    nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                    event.accepted = true
+
+                TextArea {
+                    id: editor
+                    objectName: "ignoredDomainsEditor"
+                    font: tab.settings.ignoredDomainsFont
+                    color: FormStyle.look.primaryText
+                    selectionColor: FormStyle.look.accent
+                    selectedTextColor: FormStyle.look.onAccent
+                    background: null
+                    padding: 8
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                    selectByMouse: true
+                    text: tab.settings.ignoredDomainsText
+                    onTextChanged: tab.settings.ignoredDomainsText = text
+                    Accessible.name: tab.texts.ignoredDomainsSection
+                    Accessible.description: tab.texts.ignoredDomainsNote
+                    // A domain holds no tab: the key moves on to the next control.
+                    Keys.onTabPressed: (event) => {
+                        nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        event.accepted = true
+                    }
+                    Keys.onBacktabPressed: (event) => {
+                        nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        event.accepted = true
+                    }
                 }
             }
         }
-        Button {
-            objectName: "ignoreLastDomainButton"
-            text: tab.texts.ignoreLastDomain
+        SettingsButtonRow {
+            buttonName: "ignoreLastDomainButton"
+            buttonText: tab.texts.ignoreLastDomain
             onClicked: tab.settings.ignoreLastDomain()
         }
     }
@@ -66,9 +88,11 @@ ColumnLayout {
         objectName: "rulesSection"
         title: tab.texts.rulesSection
 
-        SettingsNote {
-            objectName: "rulesNote"
-            text: tab.texts.rulesNote
+        SettingsRow {
+            SettingsNote {
+                objectName: "rulesNote"
+                text: tab.texts.rulesNote
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import QtQuick.Controls.Basic
 import Orvane
 
 // Tab General: behaviour, language, theme, privacy, statistics, version and
@@ -29,59 +29,71 @@ ScrollView {
         while (inside && inside !== flickable) inside = inside.parent
         if (!inside) return
         const top = item.mapToItem(flickable.contentItem, 0, 0).y
+        const margin = FormStyle.focusOffset + FormStyle.focusWidth + 8
         if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top - 8)
+            flickable.contentY = Math.max(0, top - margin)
         else if (top + item.height > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(flickable.contentHeight - flickable.height, top + item.height - flickable.height + 8)
+            flickable.contentY = Math.min(flickable.contentHeight - flickable.height,
+                                          top + item.height - flickable.height + margin)
     }
 
     ColumnLayout {
         width: tab.availableWidth - (tab.ScrollBar.vertical.visible ? tab.ScrollBar.vertical.width + 4 : 0)
-        spacing: 12
+        spacing: FormStyle.groupSpacing
 
         SettingsSection {
             objectName: "behaviorSection"
             title: tab.texts.behaviorSection
 
-            Switch {
-                objectName: "autoCleanSwitch"
-                text: tab.texts.autoClean
-                checked: tab.settings.autoCleanEnabled
-                onToggled: tab.settings.autoCleanEnabled = checked
-                // The reader's Toggle turns the switch as a click does, so onToggled writes the setting.
-                function accessibleToggleAction() { toggle(); toggled() }
+            SettingsRow {
+                FormSwitch {
+                    objectName: "autoCleanSwitch"
+                    Layout.fillWidth: true
+                    text: tab.texts.autoClean
+                    checked: tab.settings.autoCleanEnabled
+                    onToggled: tab.settings.autoCleanEnabled = checked
+                }
             }
-            Switch {
-                objectName: "askBeforeCleaningSwitch"
-                text: tab.texts.askBeforeCleaning
-                checked: tab.settings.askBeforeCleaningEnabled
-                onToggled: tab.settings.askBeforeCleaningEnabled = checked
-                function accessibleToggleAction() { toggle(); toggled() }
+            SettingsRow {
+                FormSwitch {
+                    objectName: "askBeforeCleaningSwitch"
+                    Layout.fillWidth: true
+                    text: tab.texts.askBeforeCleaning
+                    checked: tab.settings.askBeforeCleaningEnabled
+                    onToggled: tab.settings.askBeforeCleaningEnabled = checked
+                    Accessible.description: askBeforeCleaningNote.text
+                }
+                SettingsNote {
+                    id: askBeforeCleaningNote
+                    objectName: "askBeforeCleaningNote"
+                    text: tab.texts.askBeforeCleaningNote
+                }
             }
-            SettingsNote {
-                objectName: "askBeforeCleaningNote"
-                text: tab.texts.askBeforeCleaningNote
+            SettingsRow {
+                FormSwitch {
+                    objectName: "startAtLoginSwitch"
+                    Layout.fillWidth: true
+                    text: tab.texts.startAtLogin
+                    checked: tab.settings.launchAtLoginEnabled
+                    onToggled: tab.settings.launchAtLoginEnabled = checked
+                }
+                SettingsNote {
+                    objectName: "startAtLoginNote"
+                    visible: tab.settings.startAtLoginNoteVisible
+                    text: tab.texts.startAtLoginNote
+                }
             }
-            Switch {
-                objectName: "startAtLoginSwitch"
-                text: tab.texts.startAtLogin
-                checked: tab.settings.launchAtLoginEnabled
-                onToggled: tab.settings.launchAtLoginEnabled = checked
-                function accessibleToggleAction() { toggle(); toggled() }
-            }
-            SettingsNote {
-                objectName: "startAtLoginNote"
-                text: tab.texts.startAtLoginNote
-                visible: tab.settings.startAtLoginNoteVisible
-            }
-            Button {
-                objectName: "showMenuBarIconButton"
-                text: tab.texts.showMenuBarIcon
+            SettingsButtonRow {
+                buttonName: "showMenuBarIconButton"
+                buttonText: tab.texts.showMenuBarIcon
+                description: showMenuBarIconNote.text
                 onClicked: tab.settings.showMenuBarIcon()
-            }
-            SettingsNote {
-                objectName: "showMenuBarIconNote"
-                text: tab.texts.showMenuBarIconNote
+
+                SettingsNote {
+                    id: showMenuBarIconNote
+                    objectName: "showMenuBarIconNote"
+                    text: tab.texts.showMenuBarIconNote
+                }
             }
         }
 
@@ -115,16 +127,20 @@ ScrollView {
             objectName: "privacySection"
             title: tab.texts.privacySection
 
-            Switch {
-                objectName: "telemetrySwitch"
-                text: tab.texts.shareUsageData
-                checked: tab.settings.telemetryEnabled
-                onToggled: tab.settings.telemetryEnabled = checked
-                function accessibleToggleAction() { toggle(); toggled() }
-            }
-            SettingsNote {
-                objectName: "telemetryNote"
-                text: tab.texts.shareUsageDataNote
+            SettingsRow {
+                FormSwitch {
+                    objectName: "telemetrySwitch"
+                    Layout.fillWidth: true
+                    text: tab.texts.shareUsageData
+                    checked: tab.settings.telemetryEnabled
+                    onToggled: tab.settings.telemetryEnabled = checked
+                    Accessible.description: telemetryNote.text
+                }
+                SettingsNote {
+                    id: telemetryNote
+                    objectName: "telemetryNote"
+                    text: tab.texts.shareUsageDataNote
+                }
             }
         }
 
@@ -174,22 +190,19 @@ ScrollView {
             objectName: "updatesSection"
             title: tab.texts.updatesSection
 
-            RowLayout {
-                Layout.fillWidth: true
-                visible: tab.settings.checkForUpdatesVisible
-                Button {
-                    objectName: "checkForUpdatesButton"
-                    text: tab.texts.checkForUpdates
-                    enabled: tab.settings.checkForUpdatesEnabled
-                    onClicked: tab.settings.checkForUpdates()
+            SettingsButtonRow {
+                buttonName: "checkForUpdatesButton"
+                buttonText: tab.texts.checkForUpdates
+                buttonEnabled: tab.settings.checkForUpdatesEnabled
+                buttonVisible: tab.settings.checkForUpdatesVisible
+                description: updateNote.text
+                onClicked: tab.settings.checkForUpdates()
+
+                SettingsNote {
+                    id: updateNote
+                    objectName: "updateNote"
+                    text: tab.settings.updateNote
                 }
-                Item {
-                    Layout.fillWidth: true
-                }
-            }
-            SettingsNote {
-                objectName: "updateNote"
-                text: tab.settings.updateNote
             }
         }
     }

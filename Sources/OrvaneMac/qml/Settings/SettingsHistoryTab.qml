@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import QtQuick.Controls.Basic
 import Orvane
 
 // Tab History: the header with "Clear History", and either the empty state
@@ -11,8 +11,7 @@ Pane {
 
     required property SettingsViewModel settings
     readonly property settingsTexts texts: settings.texts
-    readonly property color secondaryText: Qt.rgba(palette.windowText.r, palette.windowText.g,
-                                                   palette.windowText.b, 0.62)
+    readonly property color secondaryText: FormStyle.look.secondaryText
 
     padding: 16
     background: null
@@ -33,19 +32,24 @@ Pane {
                     id: header
                     objectName: "historyTitle"
                     text: tab.texts.historyTitle
+                    textFormat: Text.PlainText
+                    color: FormStyle.look.primaryText
                     font.pixelSize: 24
                     font.bold: true
+                    Accessible.role: Accessible.Heading
                 }
                 Label {
                     objectName: "historySubtitle"
                     text: tab.texts.historySubtitle
+                    textFormat: Text.PlainText
+                    font: FormStyle.look.bodyFont
                     color: tab.secondaryText
                 }
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            FormButton {
                 objectName: "clearHistoryButton"
                 text: tab.texts.clearHistory
                 enabled: !tab.settings.historyEmpty
@@ -70,12 +74,13 @@ Pane {
                 objectName: "historyEmptySymbol"
                 Layout.alignment: Qt.AlignHCenter
                 sourceSize: Qt.size(48, 48)
-                source: Symbols.twoColorUrl("link.badge.plus", tab.secondaryText, tab.settings.mintColor)
+                source: Symbols.twoColorUrl("link.badge.plus", tab.secondaryText, FormStyle.look.mint)
             }
             Label {
                 objectName: "historyEmptyTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: tab.texts.historyEmptyTitle
+                color: FormStyle.look.primaryText
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
             }
@@ -84,6 +89,7 @@ Pane {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 360
                 text: tab.texts.historyEmptyNote
+                font: FormStyle.look.bodyFont
                 color: tab.secondaryText
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
@@ -94,12 +100,14 @@ Pane {
             }
         }
 
-        // The list of cleaned links, newest first, one card per entry.
+        // The list of cleaned links, newest first, one card per entry. Kept
+        // while another tab is shown: its place in the list and an open
+        // detail sheet are there again when the tab comes back.
         Loader {
             id: historyList
             objectName: "historyList"
             visible: !tab.settings.historyEmpty
-            active: visible && tab.settings.history !== null
+            active: !tab.settings.historyEmpty && tab.settings.history !== null
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: HistoryList {

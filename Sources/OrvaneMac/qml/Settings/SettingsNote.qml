@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import Orvane
 
-// A note under a control: footnote size, in the secondary colour, wrapped.
-Label {
+// A note under its row's title, or beside its row's button: a little smaller
+// than the body text, in the secondary colour, wrapped.
+Text {
     Layout.fillWidth: true
     wrapMode: Text.WordWrap
-    font.pixelSize: 11
-    color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.62)
+    textFormat: Text.PlainText
+    font: FormStyle.look.noteFont
+    color: FormStyle.look.secondaryText
 }

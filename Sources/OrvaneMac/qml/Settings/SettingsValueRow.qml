@@ -1,27 +1,35 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import Orvane
 
-// A label with its value at the trailing side.
-RowLayout {
+// A row with a label and its value at the trailing side.
+SettingsRow {
     property alias label: name.text
     property alias value: number.text
-    Layout.fillWidth: true
     // Read as one label, the caption with its value.
     Accessible.role: Accessible.StaticText
     Accessible.name: name.text + ": " + number.text
 
-    Label {
-        id: name
-        objectName: "label"
-        Accessible.ignored: true
-    }
-    Item {
+    RowLayout {
         Layout.fillWidth: true
-    }
-    Label {
-        id: number
-        objectName: "value"
-        Accessible.ignored: true
+        spacing: FormStyle.rowGap
+        Text {
+            id: name
+            objectName: "label"
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            font: FormStyle.look.bodyFont
+            color: FormStyle.look.primaryText
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+        Text {
+            id: number
+            objectName: "value"
+            textFormat: Text.PlainText
+            font: FormStyle.look.bodyFont
+            color: FormStyle.look.secondaryText
+            Accessible.ignored: true
+        }
     }
 }

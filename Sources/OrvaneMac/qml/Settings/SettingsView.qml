@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import QtQuick.Controls.Basic
 import Orvane
 
 // The settings window's content: a tab bar over the three tabs. The tab
@@ -15,6 +15,24 @@ Pane {
     readonly property settingsTexts texts: settings.texts
 
     padding: 18
+    // The window's colours and fonts for every styled control, and the
+    // palette for the toolkit's own (the scroll bars).
+    Binding {
+        target: FormStyle
+        property: "look"
+        value: root.settings.look
+    }
+    palette.window: root.settings.look.windowBackground
+    palette.windowText: root.settings.look.primaryText
+    palette.base: root.settings.look.groupFill
+    palette.text: root.settings.look.primaryText
+    palette.button: root.settings.look.groupFill
+    palette.buttonText: root.settings.look.primaryText
+    palette.mid: root.settings.look.secondaryText
+    palette.dark: root.settings.look.secondaryText
+    palette.highlight: root.settings.look.accent
+    palette.highlightedText: root.settings.look.onAccent
+    background: Rectangle { color: root.settings.look.windowBackground }
 
     ColumnLayout {
         anchors.fill: parent
@@ -24,17 +42,23 @@ Pane {
             id: tabs
             objectName: "tabBar"
             Layout.fillWidth: true
+            padding: 2
+            spacing: 2
+            background: Rectangle {
+                radius: FormStyle.controlRadius
+                color: FormStyle.look.controlFill
+            }
             currentIndex: root.settings.currentTab
             onCurrentIndexChanged: root.settings.currentTab = currentIndex
 
             Repeater {
                 model: root.settings.tabTitles
-                TabButton {
+                FormTabButton {
                     required property int index
                     required property string modelData
                     objectName: "tab" + index
                     text: modelData
-                    icon.source: Symbols.url(root.settings.tabSymbols[index], palette.buttonText)
+                    icon.source: Symbols.url(root.settings.tabSymbols[index], root.settings.look.primaryText)
                     icon.width: 16
                     icon.height: 16
                     focusPolicy: Qt.StrongFocus
