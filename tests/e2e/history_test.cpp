@@ -192,4 +192,38 @@ TEST_F(History, ThePopoversHistoryButtonOpensTheHistoryTab) {
     EXPECT_TRUE(listAreaBecomes(*window, opened, false, sameList)) << "the window did not open on the History tab";
 }
 
+// A card's Details opens the detail sheet centred on the settings window, at
+// its fixed size: a dialog the window manager offers to close, not to
+// maximise or resize.
+TEST_F(History, TheDetailSheetIsCentredOnTheWindowAndOnlyCloses) {
+    copy(trackedLink);
+    ASSERT_TRUE(waitForClipboard(cleanedLink)) << clipboardText().toStdString();
+    ASSERT_EQ(preferencesAfter(1).history().size(), 1);
+    const std::optional<WindowFrame> menu = openTrayMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
+    pressKeys(QStringLiteral("Up Up Up Return"));
+    const std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    steadyPictureOf(onScreen(*window));
+
+    // From the tab bar: "Clear History", "Restore Original", "Copy Clean Link", "Details".
+    pressKeys(QStringLiteral("Tab Tab Tab Tab space"));
+    constexpr int sheetWidth = 720, sheetHeight = 560;
+    std::optional<WindowFrame> sheet = waitForWindow(sheetWidth, sheetHeight);
+    ASSERT_TRUE(sheet) << "no detail sheet";
+    placeContent(*sheet);
+    const QPoint windowCentre(window->x + window->width / 2, window->y + window->height / 2);
+    const QPoint sheetCentre(sheet->x + sheet->width / 2, sheet->y + sheet->height / 2);
+    EXPECT_LE((sheetCentre - windowCentre).manhattanLength(), 4)
+        << "sheet centred at " << sheetCentre.x() << "," << sheetCentre.y() << ", window at " << windowCentre.x() << ","
+        << windowCentre.y();
+
+    const QByteArray actions =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(sheet->id), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();
+    screenshot(QStringLiteral("history-detail-openbox"));
+}
+
 }  // namespace

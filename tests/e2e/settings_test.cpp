@@ -127,6 +127,43 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     EXPECT_TRUE(eventually([&] { return isActiveWindow(again->id); })) << "the settings window is not active again";
 }
 
+// Asked for while it is open on another desktop, the window comes to the
+// desktop the user is on, in front, rather than only asking for
+// attention over there.
+TEST_F(Settings, OpenedAgainFromAnotherDesktopComesToThatDesktop) {
+    startDesktop(true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    chooseFromMenu(2);
+    const std::optional<WindowFrame> window = waitForSettings();
+    ASSERT_TRUE(window) << "no settings window";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(window->id); })) << "the settings window is not active";
+    const auto desktopOf = [&](const QString& arguments) {
+        const QByteArray line = run(QStringLiteral("xprop"), arguments.split(u' '));
+        const qsizetype at = line.lastIndexOf('=');
+        return at < 0 ? -1 : line.mid(at + 1).trimmed().toInt();
+    };
+    const QString windowDesktop = QStringLiteral("-id %1 _NET_WM_DESKTOP").arg(window->id);
+    const QString currentDesktop = QStringLiteral("-root _NET_CURRENT_DESKTOP");
+    ASSERT_EQ(desktopOf(windowDesktop), 0);
+
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("1")});
+    ASSERT_TRUE(eventually([&] { return desktopOf(currentDesktop) == 1; })) << "openbox did not go to the second desktop";
+    ASSERT_TRUE(eventually([&] { return !visibleWindow(windowWidth, windowHeight).has_value(); }))
+        << "the window is seen on the second desktop before it was asked for";
+
+    // Asked for again there: trayer stays on the first desktop under openbox,
+    // so by a second launch, which opens the window the same way.
+    Program& second = start(appPath, {});
+    ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
+    EXPECT_TRUE(app->waitFor("orvane: reopen requested")) << app->output.toStdString();
+    EXPECT_TRUE(eventually([&] { return desktopOf(windowDesktop) == 1; })) << "the window stayed on the first desktop";
+    const std::optional<WindowFrame> again = waitForSettings();
+    ASSERT_TRUE(again) << "the settings window is not seen on the second desktop";
+    EXPECT_EQ(again->id, window->id);
+    EXPECT_EQ(desktopOf(currentDesktop), 1) << "the user was taken to the window's desktop instead";
+    EXPECT_TRUE(eventually([&] { return isActiveWindow(again->id); })) << "the settings window is not active";
+}
+
 // The popover takes the theme and the language chosen in the settings window.
 // (It is a popup: a press elsewhere, in the settings window too, closes it,
 // so it is opened again after the change.) The window is opened by a second
