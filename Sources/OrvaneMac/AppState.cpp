@@ -1,5 +1,6 @@
 #include "AppState.h"
 
+#include "EngineText.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
@@ -11,16 +12,6 @@
 #include <cmath>
 
 namespace orvane {
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0085: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 namespace {
 
@@ -62,78 +53,6 @@ qint64 storedInteger(const PreferencesStore& store, const QString& key) {
 }
 
 }  // namespace
-
-std::string toEngineText(const QString& text) { return text.toStdString(); }
-
-QString fromEngineText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-namespace {
-constexpr qsizetype kPreviewEnd = 512;
-}  // namespace
-
-QString previewText(const QString& text) {
-    if (text.size() <= 2 * kPreviewEnd) return text;
-    return text.left(kPreviewEnd) + QChar(0x2026) + text.right(kPreviewEnd);
-}
-
-QString previewText(std::string_view text) {
-    constexpr qsizetype kEnd = kPreviewEnd;
-    // 512 characters take at most 2048 bytes of UTF-8; a longer text is
-    // always more than twice 512 characters long.
-    constexpr std::size_t kEndBytes = 4 * kEnd;
-    const auto isContinuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
-    if (text.size() <= 2 * kEndBytes) return previewText(fromEngineText(text));
-    std::size_t headEnd = kEndBytes;
-    while (headEnd > 0 && isContinuation(headEnd)) --headEnd;
-    std::size_t tailStart = text.size() - kEndBytes;
-    while (tailStart < text.size() && isContinuation(tailStart)) ++tailStart;
-    return fromEngineText(text.substr(0, headEnd)).left(kEnd) + QChar(0x2026) +
-           fromEngineText(text.substr(tailStart)).right(kEnd);
-}
-
-QList<AppTab> allAppTabs() { return {AppTab::general, AppTab::cleaning, AppTab::history}; }
-
-QString displayName(AppTab tab, const LocalizedStrings& strings) {
-    switch (tab) {
-    case AppTab::general: return strings.choose(QStringLiteral("General"), QStringLiteral("Allgemein"));
-    case AppTab::cleaning: return strings.choose(QStringLiteral("Cleaning"), QStringLiteral("Bereinigung"));
-    case AppTab::history: return strings.choose(QStringLiteral("History"), QStringLiteral("Verlauf"));
-    }
-    return {};
-}
-
-QString rawValue(OrvaneTheme theme) {
-    switch (theme) {
-    case OrvaneTheme::aurora: return QStringLiteral("aurora");
-    case OrvaneTheme::ocean: return QStringLiteral("ocean");
-    case OrvaneTheme::light: return QStringLiteral("light");
-    case OrvaneTheme::graphite: return QStringLiteral("graphite");
-    }
-    return {};
-}
-
-std::optional<OrvaneTheme> orvaneThemeFromRawValue(const QString& raw) {
-    for (OrvaneTheme theme : allOrvaneThemes()) {
-        if (rawValue(theme) == raw) return theme;
-    }
-    return std::nullopt;
-}
-
-QList<OrvaneTheme> allOrvaneThemes() {
-    return {OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::light, OrvaneTheme::graphite};
-}
-
-QString displayName(OrvaneTheme theme, const LocalizedStrings& strings) {
-    switch (theme) {
-    case OrvaneTheme::aurora: return strings.choose(QStringLiteral("Aurora"), QStringLiteral("Aurora"));
-    case OrvaneTheme::ocean: return strings.choose(QStringLiteral("Ocean"), QStringLiteral("Ocean"));
-    case OrvaneTheme::light: return strings.choose(QStringLiteral("Light"), QStringLiteral("Hell"));
-    case OrvaneTheme::graphite: return strings.choose(QStringLiteral("Graphite"), QStringLiteral("Graphit"));
-    }
-    return {};
-}
 
 QString dayKey(const QDateTime& moment, const QTimeZone& zone) {
     const QDate date = moment.toTimeZone(zone).date();

@@ -20,6 +20,7 @@
 #include "OrvaneCore/LinkCleaner.h"
 #include "HistoryStore.h"
 #include "LocalizedStrings.h"
+#include "SettingsChoices.h"
 #include "Platform/PreferencesStore.h"
 
 namespace orvane {
@@ -29,32 +30,6 @@ class Clipboard;
 class LoginItems;
 class TelemetryService;
 enum class TelemetryEventName;
-
-// The engine works in UTF-8; the application converts here and nowhere else.
-std::string toEngineText(const QString& text);
-QString fromEngineText(std::string_view text);
-// A text for a one-line preview that the view cuts in the middle: a long
-// text (a copied document) is cut to its first and last 512 characters, with
-// "…" between them, and only those ends are converted, so that neither the
-// conversion nor the measuring grows with the text.
-QString previewText(std::string_view text);
-// The same cut of a text that is converted already (a history entry's).
-QString previewText(const QString& text);
-// Line feed, vertical tab, form feed, carriage return, U+0085, U+2028 and U+2029.
-bool isLineBreak(QChar c);
-
-// The tabs of the settings window, in their order. Not stored.
-enum class AppTab { general, cleaning, history };
-QList<AppTab> allAppTabs();
-QString displayName(AppTab tab, const LocalizedStrings& strings);
-
-// The colour themes, in the order the settings view lists them.
-enum class OrvaneTheme { aurora, ocean, light, graphite };
-QString rawValue(OrvaneTheme theme);
-// Only the four raw values, compared exactly.
-std::optional<OrvaneTheme> orvaneThemeFromRawValue(const QString& raw);
-QList<OrvaneTheme> allOrvaneThemes();
-QString displayName(OrvaneTheme theme, const LocalizedStrings& strings);
 
 // The calendar date of `moment` in `zone`, as "yyyy-MM-dd".
 QString dayKey(const QDateTime& moment, const QTimeZone& zone);

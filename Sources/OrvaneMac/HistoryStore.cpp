@@ -11,7 +11,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "AppState.h"
+#include "EngineText.h"
 
 namespace orvane {
 

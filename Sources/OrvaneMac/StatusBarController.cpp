@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "AppAssets.h"
+#include "AppState.h"
 #include "LocalizedStrings.h"
 #include "TelemetryService.h"
 

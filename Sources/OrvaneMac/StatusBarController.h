@@ -14,14 +14,15 @@
 #include <memory>
 #include <optional>
 
-#include "AppState.h"
 #include "PopoverAnimationState.h"
 #include "Platform/PopoverPanel.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusItem.h"
+#include "SettingsChoices.h"
 
 namespace orvane {
 
+class AppState;
 class ClipboardMonitor;
 class TelemetryService;
 

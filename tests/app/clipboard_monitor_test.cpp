@@ -5,6 +5,7 @@
 #include "ClipboardMonitor.h"
 
 #include "AppState.h"
+#include "EngineText.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"

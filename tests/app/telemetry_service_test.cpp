@@ -3,6 +3,7 @@
 // which the tests pump until a request arrives or an answer has been handled.
 #include "AppState.h"
 #include "Clipboard.h"
+#include "EngineText.h"
 #include "OrvaneCore/LinkCleaner.h"
 #include "LoginItems.h"
 #include "LoopbackHttpServer.h"
