@@ -131,8 +131,12 @@ LinkCleanerConfiguration AppState::cleanerConfiguration() const {
     return LinkCleanerConfiguration::withDefaults(hosts);
 }
 
+TelemetryContext AppState::telemetryContext() const {
+    return {telemetryEnabled_, autoCleanEnabled_, askBeforeCleaningEnabled_, language_, appTheme_, totalCleaned_};
+}
+
 void AppState::track(TelemetryEventName event) {
-    if (telemetry_) telemetry_->track(event, *this);
+    if (telemetry_) telemetry_->track(event, telemetryContext());
 }
 
 void AppState::setLastError(std::optional<QString> message) {
@@ -282,7 +286,7 @@ void AppState::record(std::shared_ptr<const LinkCleaningResult> result) {
     emit historyEntriesChanged();
 
     if (telemetry_) {
-        telemetry_->track(TelemetryEventName::linkCleaned, *this,
+        telemetry_->track(TelemetryEventName::linkCleaned, telemetryContext(),
                           {{QStringLiteral("removed_parameter_count_bucket"),
                             TelemetryService::removedParameterCountBucket(removed)}});
     }

@@ -29,6 +29,7 @@ class Clock;
 class Clipboard;
 class LoginItems;
 class TelemetryService;
+struct TelemetryContext;
 enum class TelemetryEventName;
 
 // The calendar date of `moment` in `zone`, as "yyyy-MM-dd".
@@ -109,6 +110,8 @@ public:
     LocalizedStrings strings() const;
     // Where the model takes the time from; the views that show times use it too.
     Clock& clock() const { return clock_; }
+    // What a usage event tells of the model as it stands now.
+    TelemetryContext telemetryContext() const;
 
     // Records one cleaning that has been written to the clipboard; the model
     // keeps the result itself, not a copy.

@@ -132,7 +132,7 @@ void StatusBarController::togglePopover() {
     if (popoverPanel_) popoverPanel_->close();
     popoverPanel_ = std::move(panel);
     emit popoverOpened(popoverPanel_.get());
-    if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_);
+    if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_.telemetryContext());
     stopOutsideClickMonitor();
     startOutsideClickMonitor();
 }
