@@ -1,7 +1,8 @@
 // The application model: every setting the user can change, the counters and
-// the history of cleanings, the last result and the last error message. Each
-// published property is a Q_PROPERTY whose NOTIFY signal fires after the new
-// value is in place. Every write of a setting is stored at once.
+// the history of cleanings (kept and stored by its HistoryStore), the last
+// result and the last error message. Each published property is a Q_PROPERTY
+// whose NOTIFY signal fires after the new value is in place. Every write of a
+// setting is stored at once.
 #pragma once
 
 #include <QDateTime>
@@ -9,13 +10,9 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QTimeZone>
-#include <QUuid>
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "HistoryStore.h"
@@ -131,8 +128,8 @@ public:
     // leaves this one.
     void setStoreWriteFailure(std::optional<QString> folder);
 
-    // The texts of the last recorded cleaning, for the clipboard monitor;
-    // converted when asked for, so that no second copy is kept.
+    // The texts of the last recorded cleaning as a whole, converted when asked
+    // for, so that no second copy is kept.
     std::optional<QString> lastOriginalClipboardValue() const;
     std::optional<QString> lastCleanedClipboardValue() const;
 
