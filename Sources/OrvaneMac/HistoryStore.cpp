@@ -536,17 +536,19 @@ std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data) {
     return entries;
 }
 
-HistoryStore::HistoryStore(PreferencesStore& store, QObject* parent) : QObject(parent), store_(store) { read(); }
+HistoryStore::HistoryStore(PreferencesStore& store, QObject* parent) : QObject(parent), store_(store) {
+    readStoredHistory();
+}
 
 HistoryStore::~HistoryStore() = default;
 
-void HistoryStore::read() {
+void HistoryStore::readStoredHistory() {
     const std::optional<DataPieces> stored = store_.dataPieces(historyEntriesKey);
     if (!stored) return;
     qsizetype size = 0;
     for (const auto& piece : *stored) size += piece->size();
     if (size < readInBackgroundFrom) {
-        append(decode(*stored));
+        appendStoredHistory(decodeStoredHistory(*stored));
         return;
     }
 
@@ -562,13 +564,13 @@ void HistoryStore::read() {
     reader_->setFuture(promise->future());
     QThreadPool::globalInstance()->start([promise, pieces = *stored] {
         promise->start();
-        promise->addResult(decode(pieces));
+        promise->addResult(decodeStoredHistory(pieces));
         promise->finish();
     });
 }
 
-HistoryStore::StoredHistory HistoryStore::decode(const DataPieces& stored) {
-    // Stored as save stores it, one piece per entry between separator
+HistoryStore::StoredHistory HistoryStore::decodeStoredHistory(const DataPieces& stored) {
+    // Stored as saveHistory stores it, one piece per entry between separator
     // pieces, each entry decodes on its own and its piece is its encoded form:
     // neither the whole text is joined nor an entry encoded again.
     const qsizetype count = (stored.size() - 1) / 2;
@@ -595,7 +597,7 @@ HistoryStore::StoredHistory HistoryStore::decode(const DataPieces& stored) {
     return history;
 }
 
-void HistoryStore::append(const StoredHistory& history) {
+void HistoryStore::appendStoredHistory(const StoredHistory& history) {
     for (qsizetype i = 0; i < history.entries.size(); ++i) {
         entries_.append(history.entries[i]);
         pieces_.append(i < history.pieces.size() ? history.pieces[i] : entryPiece(history.entries[i]));
@@ -605,10 +607,10 @@ void HistoryStore::append(const StoredHistory& history) {
 void HistoryStore::readFinished(const StoredHistory& history) {
     // Entries added meanwhile are newer than everything stored.
     const bool addedMeanwhile = !entries_.isEmpty();
-    append(history);
+    appendStoredHistory(history);
     if (addedMeanwhile) {
         trimToLimit();
-        save();
+        saveHistory();
     }
     emit storedHistoryRead();
 }
@@ -618,7 +620,7 @@ void HistoryStore::prepend(CleanHistoryEntry entry) {
     entries_.prepend(std::move(entry));
     trimToLimit();
     // While the stored history is still being read, it is saved once it is in.
-    if (!reader_) save();
+    if (!reader_) saveHistory();
 }
 
 void HistoryStore::clear() {
@@ -634,7 +636,7 @@ void HistoryStore::trimToLimit() {
     pieces_.resize(limit);
 }
 
-void HistoryStore::save() {
+void HistoryStore::saveHistory() {
     // The lighter form leaves out the huge entries that are not on the disk
     // yet: the store may write it first, so that the newer small cleanings
     // and the counters do not wait for them.

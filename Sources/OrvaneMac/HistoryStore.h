@@ -104,13 +104,13 @@ private:
         QList<CleanHistoryEntry> entries;
         DataPieces pieces;
     };
-    void read();
-    static StoredHistory decode(const DataPieces& stored);
+    void readStoredHistory();
+    static StoredHistory decodeStoredHistory(const DataPieces& stored);
     // Appends the stored entries after those in the list.
-    void append(const StoredHistory& history);
+    void appendStoredHistory(const StoredHistory& history);
     void readFinished(const StoredHistory& history);
     void trimToLimit();
-    void save();
+    void saveHistory();
 
     PreferencesStore& store_;
     QList<CleanHistoryEntry> entries_;
