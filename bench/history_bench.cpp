@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "EngineText.h"
 #include "HistoryView.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"

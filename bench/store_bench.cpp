@@ -32,6 +32,7 @@
 
 #include "AppState.h"
 #include "ClipboardMonitor.h"
+#include "EngineText.h"
 #include "OrvaneCore/LinkCleaner.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"

@@ -1,25 +1,23 @@
 // The application model: every setting the user can change, the counters and
-// the history of cleanings, the last result and the last error message. Each
-// published property is a Q_PROPERTY whose NOTIFY signal fires after the new
-// value is in place. Every write of a setting is stored at once.
+// the history of cleanings (kept and stored by its HistoryStore), the last
+// result and the last error message. Each published property is a Q_PROPERTY
+// whose NOTIFY signal fires after the new value is in place. Every write of a
+// setting is stored at once.
 #pragma once
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QTimeZone>
-#include <QUuid>
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "OrvaneCore/LinkCleaner.h"
+#include "HistoryStore.h"
 #include "LocalizedStrings.h"
+#include "SettingsChoices.h"
 #include "Platform/PreferencesStore.h"
 
 namespace orvane {
@@ -28,78 +26,8 @@ class Clock;
 class Clipboard;
 class LoginItems;
 class TelemetryService;
+struct TelemetryContext;
 enum class TelemetryEventName;
-
-// The engine works in UTF-8; the application converts here and nowhere else.
-std::string toEngineText(const QString& text);
-QString fromEngineText(std::string_view text);
-// A text for a one-line preview that the view cuts in the middle: a long
-// text (a copied document) is cut to its first and last 512 characters, with
-// "…" between them, and only those ends are converted, so that neither the
-// conversion nor the measuring grows with the text.
-QString previewText(std::string_view text);
-// The same cut of a text that is converted already (a history entry's).
-QString previewText(const QString& text);
-// Line feed, vertical tab, form feed, carriage return, U+0085, U+2028 and U+2029.
-bool isLineBreak(QChar c);
-
-// The tabs of the settings window, in their order. Not stored.
-enum class AppTab { general, cleaning, history };
-QList<AppTab> allAppTabs();
-QString displayName(AppTab tab, const LocalizedStrings& strings);
-
-// The colour themes, in the order the settings view lists them.
-enum class OrvaneTheme { aurora, ocean, light, graphite };
-QString rawValue(OrvaneTheme theme);
-// Only the four raw values, compared exactly.
-std::optional<OrvaneTheme> orvaneThemeFromRawValue(const QString& raw);
-QList<OrvaneTheme> allOrvaneThemes();
-QString displayName(OrvaneTheme theme, const LocalizedStrings& strings);
-
-// One cleaning that reached the clipboard. Never changed after creation.
-struct CleanHistoryEntry {
-    QUuid id;
-    qint64 removedCount = 0;
-    QStringList removedParameterNames;  // text order, duplicates kept
-    QDateTime cleanedAt;
-
-    // The whole copied text and the whole text written back, in UTF-8. An
-    // entry made from a cleaning shares them with that cleaning's result, so
-    // a huge copy is held once however many places show it.
-    std::string_view originalText() const { return texts_ ? std::string_view(texts_->originalText) : std::string_view(); }
-    std::string_view cleanedText() const { return texts_ ? std::string_view(texts_->cleanedText) : std::string_view(); }
-    // The same texts, shared with the value that holds them: nothing is copied.
-    std::shared_ptr<const std::string> sharedOriginalText() const;
-    std::shared_ptr<const std::string> sharedCleanedText() const;
-    void setTexts(std::string originalText, std::string cleanedText);
-
-    // A fresh random id; count and names from the removed items.
-    static CleanHistoryEntry fromResult(std::shared_ptr<const LinkCleaningResult> result, const QDateTime& cleanedAt);
-    static CleanHistoryEntry fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt);
-
-    friend bool operator==(const CleanHistoryEntry& a, const CleanHistoryEntry& b) {
-        return a.id == b.id && a.originalText() == b.originalText() && a.cleanedText() == b.cleanedText() &&
-               a.removedCount == b.removedCount && a.removedParameterNames == b.removedParameterNames &&
-               a.cleanedAt == b.cleanedAt;
-    }
-
-private:
-    std::shared_ptr<const LinkCleaningResult> texts_;
-};
-
-// The stored history: a compact UTF-8 JSON array, newest first, every "/"
-// written as "\/", ids in upper case, dates as seconds since 2001-01-01 UTC.
-QByteArray encodeHistory(const QList<CleanHistoryEntry>& entries);
-// One object of that array, in one pass over the texts.
-QByteArray encodeHistoryEntry(const CleanHistoryEntry& entry);
-// Appends `text` (UTF-8) to `out` as the body of a JSON string, as the stored
-// history writes it: "/" as "\/", the escapes of compact JSON otherwise.
-void appendJsonStringBody(QByteArray& out, std::string_view text);
-// All or nothing: nothing when any part of the document does not decode.
-std::optional<QList<CleanHistoryEntry>> decodeHistory(const QByteArray& data);
-// One object of that array; the form encodeHistoryEntry writes is read
-// straight from its UTF-8 bytes, any other through Qt's parser.
-std::optional<CleanHistoryEntry> decodeHistoryEntry(const QByteArray& data);
 
 // The calendar date of `moment` in `zone`, as "yyyy-MM-dd".
 QString dayKey(const QDateTime& moment, const QTimeZone& zone);
@@ -123,11 +51,11 @@ class AppState : public QObject {
     Q_PROPERTY(QList<orvane::CleanHistoryEntry> historyEntries READ historyEntries NOTIFY historyEntriesChanged)
 
 public:
-    static constexpr int historyLimit = 30;
+    static constexpr int historyLimit = HistoryStore::limit;
     // A stored history from this size on is read on another thread: until it
     // is in, historyEntries holds only the cleanings recorded since the start,
     // and historyEntriesChanged announces the whole list.
-    static constexpr qsizetype historyReadInBackgroundFrom = 1 << 20;
+    static constexpr qsizetype historyReadInBackgroundFrom = HistoryStore::readInBackgroundFrom;
 
     // Loads every stored value; loading stores nothing and runs no write
     // effects. `telemetry` may be null: then no event is tracked. The clock
@@ -157,9 +85,9 @@ public:
     std::optional<QString> lastError() const { return lastError_; }
     // Whether "Start at Login" can work here (an installed application).
     bool canStartAtLogin() const;
-    const QList<CleanHistoryEntry>& historyEntries() const { return historyEntries_; }
+    const QList<CleanHistoryEntry>& historyEntries() const { return history_.entries(); }
     // Whether a large stored history is still being read (see historyReadInBackgroundFrom).
-    bool isReadingStoredHistory() const { return historyReader_ != nullptr; }
+    bool isReadingStoredHistory() const { return history_.isReading(); }
 
     void setActiveAppTab(AppTab tab);
     // Each write of a setting stores it, even when unchanged, then runs its effect.
@@ -179,6 +107,8 @@ public:
     LocalizedStrings strings() const;
     // Where the model takes the time from; the views that show times use it too.
     Clock& clock() const { return clock_; }
+    // What a usage event tells of the model as it stands now.
+    TelemetryContext telemetryContext() const;
 
     // Records one cleaning that has been written to the clipboard; the model
     // keeps the result itself, not a copy.
@@ -198,8 +128,8 @@ public:
     // leaves this one.
     void setStoreWriteFailure(std::optional<QString> folder);
 
-    // The texts of the last recorded cleaning, for the clipboard monitor;
-    // converted when asked for, so that no second copy is kept.
+    // The texts of the last recorded cleaning as a whole, converted when asked
+    // for, so that no second copy is kept.
     std::optional<QString> lastOriginalClipboardValue() const;
     std::optional<QString> lastCleanedClipboardValue() const;
 
@@ -227,18 +157,6 @@ private:
     // The count of the day of `now`: the stored one when "todayKey" is that day, else 0 after
     // storing the day's key and 0.
     qint64 rolledOverDayCount(const QDateTime& now);
-    // The entries of a stored history and, where they were stored one piece
-    // each, those pieces.
-    struct StoredHistory {
-        QList<CleanHistoryEntry> entries;
-        DataPieces pieces;
-    };
-    void saveHistory();
-    void readHistory();
-    static StoredHistory decodeStoredHistory(const DataPieces& stored);
-    // Appends the stored entries after those in the list.
-    void applyStoredHistory(const StoredHistory& history);
-    void historyLoaded(const StoredHistory& history);
     void applyLaunchAtLogin();
     void setLastError(std::optional<QString> message);
     // None, or the store's failure while it goes on.
@@ -267,11 +185,7 @@ private:
     std::shared_ptr<const LinkCleaningResult> lastResult_;
     std::optional<QDateTime> lastCleanedAt_;
     std::optional<QString> lastError_;
-    QList<CleanHistoryEntry> historyEntries_;
-    // The stored form of each entry of historyEntries_, in the same order.
-    DataPieces historyPieces_;
-    // Set while a large stored history is being read.
-    std::unique_ptr<QFutureWatcher<StoredHistory>> historyReader_;
+    HistoryStore history_;
     std::optional<QString> storeFailureFolder_;
 };
 

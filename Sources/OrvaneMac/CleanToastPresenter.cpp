@@ -18,6 +18,7 @@
 #include "RoundedOutline.h"
 
 #include "AppState.h"
+#include "EngineText.h"
 #include "ViewEngine.h"
 
 namespace orvane {
@@ -35,14 +36,6 @@ const QString kImageSource = QStringLiteral("toast");
 const QString kGlowId = QStringLiteral("glow");
 
 constexpr qreal kCornerRadius = 24;
-
-// Every kind of line break becomes a space, so a copied paragraph still shows on one line.
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (QChar& c : text)
-        if (isLineBreak(c)) c = u' ';
-    return text;
-}
 
 // A Gaussian blur of standard deviation `sigma` on the alpha of `image`,
 // as three box blurs in each direction; transparent outside the picture.

@@ -25,7 +25,10 @@ ClipboardMonitor::ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, T
       clipboard_(clipboard),
       scheduler_(scheduler),
       presenter_(presenter),
-      lastChangeCount_(clipboard.changeCount()) {}
+      lastChangeCount_(clipboard.changeCount()) {
+    connect(this, &ClipboardMonitor::cleaningShown, this,
+            [this](const std::shared_ptr<const LinkCleaningResult>& result) { presenter_.show(*result); });
+}
 
 ClipboardMonitor::~ClipboardMonitor() {
     if (isRunning_) clipboard_.setChangeHandler({});
@@ -118,18 +121,18 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
         const QPointer<AppState> model(&appState);
         presenter_.showTrackerWarning(*result, [monitor, model, result] {
             // Pressed by the user: the notice replaces the warning at once.
-            if (monitor && model && monitor->writeCleanedResult(result, *model)) monitor->presenter_.show(*result);
+            if (monitor && model && monitor->writeCleanedResult(result, *model)) emit monitor->cleaningShown(result);
         });
         return;
     }
     if (!writeCleanedResult(result, appState)) return;
     // Programs ask for a new clipboard at once (the one that copied, a
-    // clipboard manager); they are answered first, and the notice, which
-    // keeps the event loop busy while its window is built, comes just after.
-    const std::uint64_t key = nextNotice_++;
-    pendingNotices_[key] = scheduler_.scheduleOnce(noticeDelay, [this, key, result] {
-        pendingNotices_.erase(key);
-        presenter_.show(*result);
+    // clipboard manager); they are answered first, and the notice and the
+    // tray, which keep the event loop busy while they draw, come just after.
+    const std::uint64_t key = nextShow_++;
+    pendingShows_[key] = scheduler_.scheduleOnce(noticeDelay, [this, key, result] {
+        pendingShows_.erase(key);
+        emit cleaningShown(result);
     });
 }
 

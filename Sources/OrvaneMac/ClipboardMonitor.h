@@ -3,7 +3,8 @@
 // all the changes announced until then; elsewhere polls the change counter
 // on a repeating timer. A cleaned text is written back and recorded when the
 // write took, or, in the ask-before-cleaning mode, offered through the tracker
-// warning's button.
+// warning's button. Each recorded cleaning is then announced once as shown,
+// for the notice and the tray.
 #pragma once
 
 #include <QObject>
@@ -29,8 +30,8 @@ class ClipboardMonitor : public QObject {
 
 public:
     static constexpr Seconds pollInterval{0.22};
-    // From a cleaning to its notice: time enough for a program that asks for
-    // the new clipboard at once to be answered first.
+    // From a cleaning to cleaningShown: time enough for a program that asks
+    // for the new clipboard at once to be answered first.
     static constexpr Seconds noticeDelay{0.01};
     // A program that puts the original back this soon after the cleaned text
     // was written (at machine speed, as soon as it loses the clipboard) is
@@ -42,7 +43,9 @@ public:
     static constexpr Seconds fightWindow{0.5};
     static constexpr int fightRewrites = 2;
 
-    // Remembers the clipboard's current counter: what is on it now is never cleaned.
+    // Remembers the clipboard's current counter: what is on it now is never
+    // cleaned. `presenter` shows the warnings, and the notice of every
+    // cleaning shown.
     ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
                      QObject* parent = nullptr);
     ~ClipboardMonitor() override;
@@ -55,6 +58,10 @@ public:
 
 signals:
     void isRunningChanged();
+    // A recorded cleaning comes on screen: noticeDelay after it was written,
+    // or at once when the warning's button wrote it (the notice replaces the
+    // warning). The same value the model holds as its last result.
+    void cleaningShown(std::shared_ptr<const orvane::LinkCleaningResult> result);
 
 private:
     // One look at the clipboard: nothing unless its counter moved; else its
@@ -84,9 +91,9 @@ private:
     TimerHandle timer_;
     // The inspection asked for by announced changes, until it runs.
     TimerHandle pendingInspection_;
-    // The notices of cleanings, each until it is shown.
-    std::map<std::uint64_t, TimerHandle> pendingNotices_;
-    std::uint64_t nextNotice_ = 0;
+    // The cleanings written and recorded, each until it is shown.
+    std::map<std::uint64_t, TimerHandle> pendingShows_;
+    std::uint64_t nextShow_ = 0;
     // The counter as last seen, or as produced by the monitor's own write.
     std::int64_t lastChangeCount_;
     // The original of the newest cleaning written and when, and how often in

@@ -1,5 +1,6 @@
 #include "HistoryView.h"
 
+#include "EngineText.h"
 #include "PopoverView.h"
 
 #include <QCoreApplication>
@@ -80,14 +81,6 @@ Seconds untilRelativeTimeChanges(const QDateTime& then, const QDateTime& now) {
 QString removedNamesText(const QStringList& names) { return names.mid(0, 4).join(QStringLiteral(", ")); }
 
 namespace {
-
-// Every kind of line break becomes a space: the preview flows over its lines.
-QString oneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (QChar& c : text)
-        if (isLineBreak(c)) c = u' ';
-    return text;
-}
 
 // Whether `text` takes at most `maxLines` lines of `width`, laid out as a
 // wrapping Text item of Qt Quick lays it out (design metrics, words kept

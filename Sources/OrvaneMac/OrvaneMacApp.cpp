@@ -114,8 +114,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             &AppDelegate::applicationShouldTerminate);
     {
         PreferencesStore::Batch batch(services.store);  // the launch's usage events in one write
-        services.telemetry.trackFirstLaunchIfNeeded(services.appState);
-        services.telemetry.track(TelemetryEventName::appOpened, services.appState);
+        services.telemetry.trackFirstLaunchIfNeeded(services.appState.telemetryContext());
+        services.telemetry.track(TelemetryEventName::appOpened, services.appState.telemetryContext());
     }
     qInfo("orvane: running on %s, tray %s", qPrintable(QGuiApplication::platformName()),
           QSystemTrayIcon::isSystemTrayAvailable() ? "available" : "not available yet");
@@ -131,7 +131,7 @@ void AppDelegate::applicationShouldTerminate() {
     if (terminating_) return;
     terminating_ = true;
     AppServices& services = *services_;
-    services.telemetry.track(TelemetryEventName::appQuit, services.appState);
+    services.telemetry.track(TelemetryEventName::appQuit, services.appState.telemetryContext());
     services.telemetry.scheduleFlush(flushDelay);
     qInfo("orvane: quitting");
     quitRequestedAt_ = services.scheduler.elapsed();
@@ -141,7 +141,7 @@ void AppDelegate::applicationShouldTerminate() {
 void AppDelegate::showAppWindow(AppTab tab) {
     AppServices& services = *services_;
     services.appState.setActiveAppTab(tab);
-    services.telemetry.track(TelemetryEventName::settingsOpened, services.appState);
+    services.telemetry.track(TelemetryEventName::settingsOpened, services.appState.telemetryContext());
     if (!appWindowController_) {
         appWindowController_ =
             std::make_unique<AppWindowController>(services.appState, services.updateController, services.viewEngine,

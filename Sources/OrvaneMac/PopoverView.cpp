@@ -1,5 +1,6 @@
 #include "PopoverView.h"
 
+#include "EngineText.h"
 #include "PlatformTexts.h"
 #include "PopoverAnimationState.h"
 #include "SettingsView.h"

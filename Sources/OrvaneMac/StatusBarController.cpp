@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "AppAssets.h"
+#include "AppState.h"
 #include "LocalizedStrings.h"
 #include "TelemetryService.h"
 
@@ -23,7 +24,6 @@ StatusBarController::StatusBarController(AppState& appState, ClipboardMonitor* c
                                          AppWindowPresenting* windowPresenter, QObject* parent)
     : QObject(parent),
       appState_(appState),
-      clipboardMonitor_(clipboardMonitor),
       scheduler_(scheduler),
       statusItem_(statusItem),
       panels_(panels),
@@ -34,7 +34,7 @@ StatusBarController::StatusBarController(AppState& appState, ClipboardMonitor* c
     // The menu is there before the item shows: a tray host may read it at once.
     updateContextMenu();
     setUpStatusItem();
-    observeState();
+    observeState(clipboardMonitor);
 }
 
 StatusBarController::~StatusBarController() {
@@ -46,25 +46,23 @@ void StatusBarController::setUpStatusItem() {
     statusItem_.setVisible(true);
 }
 
-void StatusBarController::observeState() {
+void StatusBarController::observeState(ClipboardMonitor* clipboardMonitor) {
     // Qt's change signals come after the model holds the new value.
     connect(&appState_, &AppState::autoCleanEnabledChanged, this, [this] {
         updateStatusIcon();
         updateContextMenu();
     });
     connect(&appState_, &AppState::launchAtLoginEnabledChanged, this, &StatusBarController::updateContextMenu);
-    // A cleaning is answered once, a moment later: the program that copied
-    // asks for the cleaned text right after it was written, and redrawing the
-    // tray icon or resizing the popover first would keep it waiting.
-    connect(&appState_, &AppState::lastCleanedAtChanged, this, [this] {
-        if (!appState_.lastCleanedAt() || cleaningReaction_.isValid()) return;
-        cleaningReaction_ = scheduler_.scheduleOnce(ClipboardMonitor::noticeDelay, [this] {
-            cleaningReaction_ = {};
+    // A cleaning is answered when it is shown, as the notice is, not when it
+    // is recorded: the program that copied asks for the cleaned text right
+    // after it was written, and redrawing first would keep it waiting.
+    if (clipboardMonitor) {
+        connect(clipboardMonitor, &ClipboardMonitor::cleaningShown, this, [this] {
             updatePopoverSize();
             pulseStatusIcon();
             updateStatusItemTooltip();
         });
-    });
+    }
     connect(&appState_, &AppState::languageChanged, this, [this] {
         updateStatusItemTooltip();
         updateContextMenu();
@@ -134,7 +132,7 @@ void StatusBarController::togglePopover() {
     if (popoverPanel_) popoverPanel_->close();
     popoverPanel_ = std::move(panel);
     emit popoverOpened(popoverPanel_.get());
-    if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_);
+    if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_.telemetryContext());
     stopOutsideClickMonitor();
     startOutsideClickMonitor();
 }

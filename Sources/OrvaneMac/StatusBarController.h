@@ -14,14 +14,15 @@
 #include <memory>
 #include <optional>
 
-#include "AppState.h"
 #include "PopoverAnimationState.h"
 #include "Platform/PopoverPanel.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusItem.h"
+#include "SettingsChoices.h"
 
 namespace orvane {
 
+class AppState;
 class ClipboardMonitor;
 class TelemetryService;
 
@@ -71,7 +72,8 @@ public:
     static constexpr Seconds closeDelay{0.25};
 
     // `clipboardMonitor`, `telemetry`, `updates` and `windowPresenter` may be
-    // null; without `updates` the menu has no update entry. The item and the
+    // null; without `updates` the menu has no update entry; without
+    // `clipboardMonitor` no cleaning is shown in the tray. The item and the
     // panel factory must outlive the controller.
     StatusBarController(AppState& appState, ClipboardMonitor* clipboardMonitor, Scheduler& scheduler,
                         StatusItem& statusItem, PopoverPanelFactory& panels, TelemetryService* telemetry,
@@ -100,7 +102,6 @@ public:
 
     PopoverPanel* popoverPanel() const { return popoverPanel_.get(); }
     PopoverAnimationState& popoverAnimationState() { return popoverAnimationState_; }
-    ClipboardMonitor* clipboardMonitor() const { return clipboardMonitor_; }
     bool statusItemClicksBlocked() const { return statusItemClicksBlocked_; }
     bool isClosingPopover() const { return isClosingPopover_; }
 
@@ -112,7 +113,7 @@ signals:
 
 private:
     void setUpStatusItem();
-    void observeState();
+    void observeState(ClipboardMonitor* clipboardMonitor);
     void updateStatusIcon();
     void pulseStatusIcon();
     void updateStatusItemTooltip();
@@ -128,7 +129,6 @@ private:
     void restoreStatusItem();
 
     AppState& appState_;
-    ClipboardMonitor* clipboardMonitor_;
     Scheduler& scheduler_;
     StatusItem& statusItem_;
     PopoverPanelFactory& panels_;
@@ -145,7 +145,6 @@ private:
     int clickBlockGeneration_ = 0;
 
     TimerHandle pulseTimer_;
-    TimerHandle cleaningReaction_;
     TimerHandle blockTimer_;
     TimerHandle closeTimer_;
 };

@@ -1,6 +1,5 @@
 #include "TelemetryService.h"
 
-#include "AppState.h"
 #include "LocalizedStrings.h"
 
 #include <QJsonArray>
@@ -222,10 +221,10 @@ QString TelemetryService::cleanedCountBucket(qint64 count) {
     return QStringLiteral("100+");
 }
 
-QMap<QString, QString> TelemetryService::baseProperties(const AppState& appState) const {
+QMap<QString, QString> TelemetryService::baseProperties(const TelemetryContext& context) const {
     QString cleaningMode = QStringLiteral("auto");
-    if (!appState.autoCleanEnabled()) cleaningMode = QStringLiteral("manual");
-    else if (appState.askBeforeCleaningEnabled()) cleaningMode = QStringLiteral("ask");
+    if (!context.autoCleanEnabled) cleaningMode = QStringLiteral("manual");
+    else if (context.askBeforeCleaningEnabled) cleaningMode = QStringLiteral("ask");
     return {
         {QStringLiteral("app_version"),
          bundleInfo_.string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral(ORVANE_VERSION))},
@@ -233,19 +232,19 @@ QMap<QString, QString> TelemetryService::baseProperties(const AppState& appState
          bundleInfo_.string(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("10"))},
         {QStringLiteral("macos_major_version"), operatingSystemMajorVersion()},
         {QStringLiteral("architecture"), buildArchitecture()},
-        {QStringLiteral("app_language"), rawValue(appState.language())},
+        {QStringLiteral("app_language"), rawValue(context.language)},
         {QStringLiteral("cleaning_mode"), cleaningMode},
-        {QStringLiteral("theme"), rawValue(appState.appTheme())},
-        {QStringLiteral("cleaned_count_bucket"), cleanedCountBucket(appState.totalCleaned())},
+        {QStringLiteral("theme"), rawValue(context.theme)},
+        {QStringLiteral("cleaned_count_bucket"), cleanedCountBucket(context.totalCleaned)},
     };
 }
 
-void TelemetryService::track(TelemetryEventName event, const AppState& appState,
+void TelemetryService::track(TelemetryEventName event, const TelemetryContext& context,
                              const QMap<QString, QString>& extraProperties) {
-    if (!appState.telemetryEnabled()) return;
+    if (!context.telemetryEnabled) return;
     if (!endpointURL()) return;
 
-    QMap<QString, QString> properties = baseProperties(appState);
+    QMap<QString, QString> properties = baseProperties(context);
     for (auto it = extraProperties.cbegin(); it != extraProperties.cend(); ++it)
         properties.insert(it.key(), it.value());
 
@@ -263,9 +262,9 @@ void TelemetryService::track(TelemetryEventName event, const AppState& appState,
     scheduleFlush(debounceDelay);
 }
 
-void TelemetryService::trackFirstLaunchIfNeeded(const AppState& appState) {
+void TelemetryService::trackFirstLaunchIfNeeded(const TelemetryContext& context) {
     if (store_.boolValue(firstLaunchTrackedKey)) return;
-    track(TelemetryEventName::appFirstLaunch, appState);
+    track(TelemetryEventName::appFirstLaunch, context);
     // Stored whatever `track` did: a first start with telemetry off is never reported later.
     store_.setBool(firstLaunchTrackedKey, true);
 }

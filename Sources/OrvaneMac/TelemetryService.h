@@ -2,9 +2,11 @@
 // service that queues them in the preferences store and uploads them in batches.
 #pragma once
 
+#include "LocalizedStrings.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
+#include "SettingsChoices.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,8 +22,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace orvane {
-
-class AppState;
 
 enum class TelemetryEventName {
     appFirstLaunch,
@@ -40,6 +40,18 @@ enum class TelemetryEventName {
 
 // The event's name on the wire, e.g. "link_cleaned".
 QString rawValue(TelemetryEventName event);
+
+// What an event tells of the application's state, as the model stands when
+// the event happens (AppState::telemetryContext): the service never reads
+// the model itself.
+struct TelemetryContext {
+    bool telemetryEnabled = true;
+    bool autoCleanEnabled = true;
+    bool askBeforeCleaningEnabled = false;
+    AppLanguage language = AppLanguage::english;
+    OrvaneTheme theme = OrvaneTheme::graphite;
+    qint64 totalCleaned = 0;
+};
 
 // One recorded event.
 struct TelemetryEnvelope {
@@ -112,9 +124,9 @@ public:
     // Where batches go; nothing when neither the bundle nor the build names a place.
     std::optional<QUrl> endpointURL() const;
     // Records one event when telemetry is on and an endpoint exists.
-    void track(TelemetryEventName event, const AppState& appState,
+    void track(TelemetryEventName event, const TelemetryContext& context,
                const QMap<QString, QString>& extraProperties = {});
-    void trackFirstLaunchIfNeeded(const AppState& appState);
+    void trackFirstLaunchIfNeeded(const TelemetryContext& context);
     // Replaces any pending upload timer with one of `delay`.
     void scheduleFlush(Seconds delay);
     // Starts one upload of the oldest events, unless one is in flight.
@@ -132,7 +144,7 @@ public:
     static QString cleanedCountBucket(qint64 count);
 
 private:
-    QMap<QString, QString> baseProperties(const AppState& appState) const;
+    QMap<QString, QString> baseProperties(const TelemetryContext& context) const;
     void handleFlushResponse(const QList<TelemetryEnvelope>& batch, QNetworkReply* reply);
     void trimQueue();
     void saveQueue();

@@ -1,5 +1,6 @@
 #include "AppState.h"
 
+#include "EngineText.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"

@@ -5,6 +5,7 @@
 #include "ClipboardMonitor.h"
 
 #include "AppState.h"
+#include "EngineText.h"
 #include "Platform/Clipboard.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
@@ -652,6 +653,34 @@ TEST(ClipboardMonitorNotices, EveryCleaningGetsItsNotice) {
     rig.expectCleanings(2, 2);
     EXPECT_EQ(rig.presenter.notices[0].originalText, toEngineText(trackedLink));
     EXPECT_EQ(rig.presenter.notices[1].originalText, toEngineText(otherTrackedLink));
+}
+
+// Each cleaning is shown once, noticeDelay after it was written (at once from
+// the warning's button), as the very value the model and its history hold.
+TEST(ClipboardMonitorNotices, ACleaningIsShownOnceAsTheValueTheModelHolds) {
+    MonitorRig<MemoryClipboard> rig;
+    rig.startMonitor();
+    std::vector<std::shared_ptr<const LinkCleaningResult>> shown;
+    QObject::connect(rig.monitor.get(), &ClipboardMonitor::cleaningShown,
+                     [&shown](const std::shared_ptr<const LinkCleaningResult>& result) { shown.push_back(result); });
+
+    rig.clipboard.copyFromOtherProgram(trackedLink);
+    rig.turn();
+    EXPECT_TRUE(shown.empty());
+    rig.scheduler.advance(ClipboardMonitor::noticeDelay);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], rig.appState->lastResult());
+    EXPECT_EQ(rig.appState->historyEntries().front().originalText().data(), shown[0]->originalText.data());
+
+    rig.appState->setAskBeforeCleaningEnabled(true);
+    rig.clipboard.copyFromOtherProgram(otherTrackedLink);
+    rig.turn();
+    rig.presenter.pressCleanButton();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], rig.appState->lastResult());
+    rig.scheduler.advance(Seconds(1));
+    EXPECT_EQ(shown.size(), 2u);
+    rig.expectCleanings(2, 2);
 }
 
 // The same flow over Qt's clipboard, which announces changes synchronously,

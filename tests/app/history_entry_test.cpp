@@ -1,10 +1,12 @@
-#include "AppState.h"
+#include "HistoryStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include "EngineText.h"
 #include "TestSupport.h"
 
 

@@ -13,6 +13,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusItem.h"
 #include "TelemetryService.h"
+#include "ToastPresenting.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -39,13 +40,11 @@ namespace {
 
 const QLocale englishUs(QLocale::English, QLocale::UnitedStates);
 
-LinkCleaningResult sampleResult() {
-    LinkCleaningResult result;
-    result.cleanedText = "https://shop.example.com/item/42";
-    result.originalText = result.cleanedText + "?utm_source=news&utm_medium=mail&fbclid=abc";
-    result.removedItems = {{"utm_source", "news"}, {"utm_medium", "mail"}, {"fbclid", "abc"}};
-    return result;
-}
+class NoToasts : public ToastPresenting {
+public:
+    void show(const LinkCleaningResult&) override {}
+    void showTrackerWarning(const LinkCleaningResult&, std::function<void()>) override {}
+};
 
 class FakeUpdates : public UpdateChecking {
 public:
@@ -62,11 +61,22 @@ public:
 
 class StatusBarControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { item.setGeometry(QRect(screenArea().center().x() - 12, screenArea().y(), 24, 24)); }
+    void SetUp() override {
+        item.setGeometry(QRect(screenArea().center().x() - 12, screenArea().y(), 24, 24));
+        monitor.start(appState);
+    }
 
     void make(UpdateChecking* withUpdates = nullptr) {
-        controller = std::make_unique<StatusBarController>(appState, nullptr, scheduler, item, panels, &telemetry,
+        controller = std::make_unique<StatusBarController>(appState, &monitor, scheduler, item, panels, &telemetry,
                                                            withUpdates, &presenter);
+    }
+
+    // Another program copies a tracked link, a new one each time: the monitor
+    // cleans and records it on this turn and shows it noticeDelay later.
+    void copyTrackedLink() {
+        clipboard.copyFromOtherProgram(
+            QStringLiteral("https://shop.example.com/item/%1?utm_source=news&fbclid=abc").arg(++copies));
+        advance(0);
     }
 
     static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -104,6 +114,9 @@ protected:
     TelemetryService telemetry{telemetryStore, scheduler, scheduler,
                                BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
     AppState appState{store, scheduler, clipboard, loginItems, &telemetry, englishUs};
+    NoToasts toasts;
+    ClipboardMonitor monitor{clipboard, scheduler, toasts};
+    int copies = 0;
     MemoryStatusItem item;
     MemoryPopoverPanelFactory panels;
     FakeWindowPresenter presenter;
@@ -226,7 +239,7 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     EXPECT_EQ(opened, popover_geometry::openingFrame(item.geometry(), screenArea(), QSize(306, 386)));
     EXPECT_EQ(opened.top(), item.geometry().bottom() + 1 + 8);
 
-    appState.record(sampleResult());
+    copyTrackedLink();
     EXPECT_EQ(controller->popoverContentSize(), QSize(306, 536));
     advance(ClipboardMonitor::noticeDelay.count());  // the cleaning is answered a moment later
     const QRect grown = panel()->frame();
@@ -242,7 +255,7 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     advance(0.5);
     left();
     const QRect closing = panel()->frame();
-    appState.record(sampleResult());
+    copyTrackedLink();
     advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(panel()->frame(), closing);
 }
@@ -310,7 +323,7 @@ TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) 
     EXPECT_TRUE(item.isTemplate());
     EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
 
-    appState.record(sampleResult());
+    copyTrackedLink();
     EXPECT_DOUBLE_EQ(item.opacity(), 1.0) << "the pulse waits until the copying program had its answer";
     advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
@@ -319,9 +332,9 @@ TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) 
     advance(0.01);
     EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
 
+    copyTrackedLink();  // paused while the cleaning is on its way to the screen
     appState.setAutoCleanEnabled(false);
     EXPECT_DOUBLE_EQ(item.opacity(), 0.38);
-    appState.record(sampleResult());
     advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_DOUBLE_EQ(item.opacity(), 0.22);
     advance(0.16);
@@ -376,10 +389,10 @@ TEST_F(StatusBarControllerTest, RestoreNotificationShowsTheItemWithAPulse) {
 
 TEST_F(StatusBarControllerTest, TooltipsInBothLanguages) {
     make();
-    for (int i = 0; i < 12; ++i) appState.record(sampleResult());
+    for (int i = 0; i < 12; ++i) copyTrackedLink();
     advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 12 links cleaned"));
-    appState.record(sampleResult());
+    copyTrackedLink();
     advance(ClipboardMonitor::noticeDelay.count());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Active \u00B7 13 links cleaned"));
     appState.setLanguage(AppLanguage::german);
@@ -452,7 +465,7 @@ TEST_F(StatusBarControllerTest, MenuTextsAndCheckFollowTheState) {
 
     // A cleaning changes nothing in the menu.
     const int set = item.menusSet();
-    appState.record(sampleResult());
+    copyTrackedLink();
     advance(1.0);
     EXPECT_EQ(item.menusSet(), set);
     EXPECT_EQ(item.menusShown(), 0);

@@ -3,6 +3,7 @@
 // which the tests pump until a request arrives or an answer has been handled.
 #include "AppState.h"
 #include "Clipboard.h"
+#include "EngineText.h"
 #include "OrvaneCore/LinkCleaner.h"
 #include "LoginItems.h"
 #include "LoopbackHttpServer.h"
@@ -71,7 +72,7 @@ protected:
     QStringList track(int count, TelemetryEventName event = TelemetryEventName::appOpened) {
         QStringList ids;
         for (int i = 0; i < count; ++i) {
-            service->track(event, *appState);
+            service->track(event, appState->telemetryContext());
             ids.append(service->queuedEvents().last().id);
         }
         return ids;
@@ -318,7 +319,7 @@ TEST_F(TelemetryServiceTest, AQueueLeftAtQuitIsSentByTheNextRun) {
     {
         JsonFilePreferencesStore firstRunStore(path);
         startRun(firstRunStore);
-        service->trackFirstLaunchIfNeeded(*appState);
+        service->trackFirstLaunchIfNeeded(appState->telemetryContext());
         ids += service->queuedEvents().last().id;
         ids += track(1, TelemetryEventName::appOpened);
         ids += track(1, TelemetryEventName::appQuit);
@@ -335,7 +336,7 @@ TEST_F(TelemetryServiceTest, AQueueLeftAtQuitIsSentByTheNextRun) {
     EXPECT_EQ(idsOf(service->queuedEvents()), ids);
     EXPECT_EQ(service->installID(), installID);
 
-    service->trackFirstLaunchIfNeeded(*appState);  // not a first launch any more
+    service->trackFirstLaunchIfNeeded(appState->telemetryContext());  // not a first launch any more
     ids += track(1, TelemetryEventName::appOpened);
     advance(3);
     ASSERT_TRUE(uploadCompletes(0));
@@ -356,7 +357,7 @@ TEST_F(TelemetryServiceTest, WithTelemetryOffNothingIsRecordedButEarlierEventsSt
     appState->setTelemetryEnabled(false);
     const QByteArray storedBefore = store.dataValue(TelemetryService::eventQueueKey).value_or("");
 
-    service->track(TelemetryEventName::appOpened, *appState);
+    service->track(TelemetryEventName::appOpened, appState->telemetryContext());
     appState->record(LinkCleaner(appState->cleanerConfiguration()).clean("https://a.example/?utm_source=x"));
     EXPECT_EQ(idsOf(service->queuedEvents()), earlier);
     EXPECT_EQ(store.dataValue(TelemetryService::eventQueueKey), storedBefore);
@@ -367,14 +368,14 @@ TEST_F(TelemetryServiceTest, WithTelemetryOffNothingIsRecordedButEarlierEventsSt
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 
     // Nothing new, nothing scheduled.
-    service->track(TelemetryEventName::appOpened, *appState);
+    service->track(TelemetryEventName::appOpened, appState->telemetryContext());
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
     EXPECT_FALSE(service->hasPendingFlush());
 }
 
 TEST_F(TelemetryServiceTest, FirstLaunchIsRecordedOnceAndNeverLaterWhenTelemetryWasOff) {
-    service->trackFirstLaunchIfNeeded(*appState);
-    service->trackFirstLaunchIfNeeded(*appState);
+    service->trackFirstLaunchIfNeeded(appState->telemetryContext());
+    service->trackFirstLaunchIfNeeded(appState->telemetryContext());
     EXPECT_EQ(service->queuedEvents().size(), 1);
     EXPECT_EQ(service->queuedEvents()[0].name, "app_first_launch");
     EXPECT_TRUE(store.boolValue(TelemetryService::firstLaunchTrackedKey));
@@ -383,8 +384,8 @@ TEST_F(TelemetryServiceTest, FirstLaunchIsRecordedOnceAndNeverLaterWhenTelemetry
     MemoryPreferencesStore fresh;
     fresh.setBool("telemetryEnabled", false);
     startRun(fresh);
-    service->trackFirstLaunchIfNeeded(*appState);
-    service->track(TelemetryEventName::appOpened, *appState);
+    service->trackFirstLaunchIfNeeded(appState->telemetryContext());
+    service->track(TelemetryEventName::appOpened, appState->telemetryContext());
     EXPECT_TRUE(fresh.boolValue(TelemetryService::firstLaunchTrackedKey));
     EXPECT_TRUE(fresh.stringValue(TelemetryService::installIDKey).has_value());
     EXPECT_FALSE(fresh.object(TelemetryService::eventQueueKey).has_value());
@@ -392,8 +393,8 @@ TEST_F(TelemetryServiceTest, FirstLaunchIsRecordedOnceAndNeverLaterWhenTelemetry
     // The second start, with telemetry on, records app_opened only.
     fresh.setBool("telemetryEnabled", true);
     startRun(fresh);
-    service->trackFirstLaunchIfNeeded(*appState);
-    service->track(TelemetryEventName::appOpened, *appState);
+    service->trackFirstLaunchIfNeeded(appState->telemetryContext());
+    service->track(TelemetryEventName::appOpened, appState->telemetryContext());
     ASSERT_EQ(service->queuedEvents().size(), 1);
     EXPECT_EQ(service->queuedEvents()[0].name, "app_opened");
 }
@@ -420,7 +421,7 @@ TEST_F(TelemetryServiceTest, WithoutAnEndpointNothingIsRecorded) {
         GTEST_SKIP() << "this build has a built-in endpoint";
     service = std::make_unique<TelemetryService>(store, scheduler, scheduler, BundleInfo::fromMap({}));
     appState = std::make_unique<AppState>(store, scheduler, clipboard, loginItems, service.get());
-    service->track(TelemetryEventName::appOpened, *appState);
+    service->track(TelemetryEventName::appOpened, appState->telemetryContext());
     service->flush();
     EXPECT_TRUE(service->queuedEvents().isEmpty());
     EXPECT_FALSE(store.object(TelemetryService::eventQueueKey).has_value());

@@ -160,7 +160,7 @@ TEST(TelemetryEnvelopeTest, AnUnreadableStoredQueueStartsEmptyAndIsReplacedByThe
     EXPECT_EQ(store.dataValue(TelemetryService::eventQueueKey), stored);  // left until the next save
 
     AppState appState(store, scheduler, clipboard, loginItems, &service);
-    service.track(TelemetryEventName::appOpened, appState);
+    service.track(TelemetryEventName::appOpened, appState.telemetryContext());
     const auto saved = TelemetryEnvelope::decodeList(store.dataValue(TelemetryService::eventQueueKey).value_or(""));
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->size(), 1);
@@ -208,7 +208,7 @@ protected:
         bundle.insert(TelemetryConfig::endpointKey, "https://telemetry.example.test/t");
         TelemetryService service(store, scheduler, scheduler, BundleInfo::fromMap(bundle));
         AppState appState(store, scheduler, clipboard, loginItems, &service);
-        service.track(TelemetryEventName::settingsOpened, appState, extra);
+        service.track(TelemetryEventName::settingsOpened, appState.telemetryContext(), extra);
         const auto queue = service.queuedEvents();
         EXPECT_EQ(queue.size(), 1);
         lastEnvelope = queue.value(0);

@@ -74,7 +74,7 @@ TEST(Version, EveryPlaceSaysTheSameVersion) {
     info.write(R"({"OrvaneTelemetryEndpoint": "https://telemetry.example.test/t"})");
     info.close();
     TelemetryService telemetry(f.store, f.scheduler, f.scheduler, BundleInfo::withOverrides(info.fileName()));
-    telemetry.track(TelemetryEventName::settingsOpened, f.appState, {});
+    telemetry.track(TelemetryEventName::settingsOpened, f.appState.telemetryContext(), {});
     ASSERT_EQ(telemetry.queuedEvents().size(), 1);
     EXPECT_EQ(telemetry.queuedEvents().value(0).properties.value(QStringLiteral("app_version")), version);
 }
