@@ -3,6 +3,8 @@
 #include "PopoverAnimationState.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QTextLayout>
 
 namespace orvane {
 
@@ -211,12 +213,47 @@ PopoverViewModel::PopoverViewModel(AppState& appState, PopoverAnimationState& an
     connect(&appState, &AppState::lastResultChanged, this, [this] {
         emit lastResultChanged();
         emit heroChanged();
+        emit viewHeightChanged();
     });
     connect(&appState, &AppState::lastCleanedAtChanged, this, &PopoverViewModel::startGlow);
     connect(&appState, &AppState::totalCleanedChanged, this, &PopoverViewModel::totalCleanedChanged);
     connect(&appState, &AppState::totalTrackersRemovedChanged, this, &PopoverViewModel::totalTrackersRemovedChanged);
     connect(&appState, &AppState::cleanedTodayChanged, this, &PopoverViewModel::cleanedTodayChanged);
-    connect(&appState, &AppState::lastErrorChanged, this, &PopoverViewModel::lastErrorChanged);
+    connect(&appState, &AppState::lastErrorChanged, this, [this] {
+        emit lastErrorChanged();
+        emit viewHeightChanged();
+    });
+}
+
+int PopoverViewModel::heightFor(const AppState& appState) {
+    const int panel = appState.lastResult() ? viewHeightWithResult : viewHeightCompact;
+    const std::optional<QString>& error = appState.lastError();
+    if (!error) return panel;
+    return panel + footerSpacing + errorLineCount(*error) * errorLineHeightPoints;
+}
+
+QFont PopoverViewModel::errorFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+int PopoverViewModel::errorLineCount(const QString& text) {
+    // As the view's Text wraps it: at word boundaries, inside a word (a
+    // folder's path) where one does not fit.
+    QTextLayout layout(text, errorFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(errorLineWidth);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
 }
 
 QString PopoverViewModel::statusText() const {

@@ -8,6 +8,7 @@
 
 #include "AppAssets.h"
 #include "LocalizedStrings.h"
+#include "PopoverView.h"
 #include "TelemetryService.h"
 
 namespace orvane {
@@ -65,6 +66,8 @@ void StatusBarController::observeState() {
             updateStatusItemTooltip();
         });
     });
+    // An error line that comes or goes (or changes its length) changes the height.
+    connect(&appState_, &AppState::lastErrorChanged, this, &StatusBarController::updatePopoverSize);
     connect(&appState_, &AppState::languageChanged, this, [this] {
         updateStatusItemTooltip();
         updateContextMenu();
@@ -198,7 +201,7 @@ void StatusBarController::openHistoryFromPopover() {
 // MARK: Size and place
 
 QSize StatusBarController::popoverContentSize() const {
-    return QSize(popoverWidth, appState_.lastResult() ? popoverHeightWithResult : popoverHeightEmpty);
+    return QSize(popoverWidth, PopoverViewModel::heightFor(appState_));
 }
 
 void StatusBarController::positionPopoverPanel(PopoverPanel& panel, QSize size) {

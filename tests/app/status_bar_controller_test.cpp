@@ -241,6 +241,24 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     EXPECT_EQ(panel()->frame(), closing);
 }
 
+// An error line makes the open popover taller by its room, downwards; when
+// it goes, the popover is as before.
+TEST_F(StatusBarControllerTest, AnErrorLineGrowsTheOpenPopoverByItsRoom) {
+    make();
+    appState.record(sampleResult());
+    advance(ClipboardMonitor::noticeDelay.count());
+    left();
+    const QRect opened = panel()->frame();
+    ASSERT_EQ(opened.height(), 536);
+
+    appState.setStoreWriteFailure(QStringLiteral("/ro"));
+    EXPECT_EQ(controller->popoverContentSize(), QSize(306, 536 + 10 + 12));
+    EXPECT_EQ(panel()->frame().size(), QSize(306, 558));
+    EXPECT_EQ(panel()->frame().top(), opened.top());
+    appState.setStoreWriteFailure(std::nullopt);
+    EXPECT_EQ(panel()->frame(), opened);
+}
+
 struct FrameCase {
     const char* name;
     QRect item;
