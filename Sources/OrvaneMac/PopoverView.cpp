@@ -89,6 +89,7 @@ OrvaneThemePalette::OrvaneThemePalette(OrvaneTheme theme) {
         warningText = rgb(0.88, 0.56, 0.0);
         badgeText = withOpacity(black, 0.78);
         switchColors = {rgb(0.02, 0.66, 0.92), rgb(0.1, 0.86, 0.72)};
+        switchOffOutline = withOpacity(black, 0.5);
         break;
     case OrvaneTheme::graphite:
         backgroundColors = {rgb(0.06, 0.06, 0.06), rgb(0.12, 0.12, 0.12), rgb(0.18, 0.16, 0.14)};

@@ -65,6 +65,7 @@ class OrvaneThemePalette {
     Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
     Q_PROPERTY(QColor badgeText MEMBER badgeText CONSTANT)
     Q_PROPERTY(QVariantList switchColors READ switchColorList CONSTANT)
+    Q_PROPERTY(QColor switchOffOutline MEMBER switchOffOutline CONSTANT)
 
 public:
     explicit OrvaneThemePalette(OrvaneTheme theme = OrvaneTheme::graphite);
@@ -84,6 +85,9 @@ public:
     QColor warningText;
     QColor badgeText;
     std::array<QColor, 2> switchColors;
+    // A hairline round the track of a switch that is off, where its white
+    // fill and border vanish on the ground (the light theme); transparent elsewhere.
+    QColor switchOffOutline = QColor(Qt::transparent);
 
     // The lists as QML reads them.
     QVariantList backgroundColorList() const;

@@ -285,7 +285,7 @@ TEST(PopoverQml, ErrorLineIsReadWholeInsideThePanel) {
         EXPECT_LE(std::hypot(box.left() - arcCentre.x(), box.bottom() - arcCentre.y()), 30);
         // The sections above sit where they sit without an error.
         const QQuickItem* header = f.item("header");
-        EXPECT_EQ(header->mapToItem(f.root(), QPointF(0, 0)).y(), c.withResult ? 17.5 : 34.5);
+        EXPECT_EQ(header->mapToItem(f.root(), QPointF(0, 0)).y(), c.withResult ? 18 : 35);
         EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
     }
 }
@@ -368,7 +368,7 @@ TEST(PopoverQml, ACleaningGrowsThePanelIntoTheGrownWindowSmoothly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.item("hero")->height() == 196 && f.root()->property("settled").toBool(); }, 5000));
     EXPECT_TRUE(f.item("historyButton")->isVisible());
     const double grownTop = f.item("header")->mapToItem(f.root(), QPointF(0, 0)).y();
-    EXPECT_NEAR(grownTop, 17.5, 0.1);
+    EXPECT_EQ(grownTop, 18);
     EXPECT_EQ(f.item("panel")->height(), 536);
 
     int between = 0;
@@ -430,4 +430,29 @@ TEST(PopoverQml, ClosingDrawsNothingOutsideTheShrinkingShell) {
         worstImage.save(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR") + QStringLiteral("/popover-closing-worst.png"));
     EXPECT_EQ(worst, 0) << "pixels drawn outside the shell, at most at " << worstAt << " ms after the close began";
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
+// A switch that is off stays in sight on every theme's ground: on the light
+// one its white track would vanish, and an outline keeps it at a contrast of
+// at least 3 to the ground just above it.
+TEST(PopoverQml, SwitchOffTrackStandsOutFromTheGround) {
+    for (const OrvaneTheme theme : {OrvaneTheme::light, OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::graphite}) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        PopoverViewFixture f;
+        f.appState.setAppTheme(theme);
+        f.appState.setAutoCleanEnabled(false);
+        ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+        ASSERT_TRUE(f.openAndSettle());
+        const QImage image = f.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QQuickItem* toggle = f.item("autoCleanSwitch");
+        const QPoint corner = toggle->mapToScene(QPointF(0, 0)).toPoint();
+        // The track's straight top edge right of the knob, and the ground 3 above it.
+        const QColor edge = image.pixelColor(corner + QPoint(32, 0));
+        const QColor ground = image.pixelColor(corner + QPoint(32, -3));
+        const double ratio = contrastRatio(edge, ground);
+        std::printf("%s: off track edge %s on ground %s, contrast %.2f\n", qPrintable(rawValue(theme)),
+                    qPrintable(edge.name()), qPrintable(ground.name()), ratio);
+        if (theme == OrvaneTheme::light) EXPECT_GE(ratio, 3.0);
+        else EXPECT_GT(ratio, 1.1);
+    }
 }

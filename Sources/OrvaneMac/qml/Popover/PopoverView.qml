@@ -129,9 +129,10 @@ Item {
             objectName: "stack"
             x: 12 - sections.x
             width: root.width - 2 * 12
-            // Centred in the panel, at least 12 from its top; panel and
-            // sections spring alike, so a new layout glides into place.
-            y: Math.max(12, (root.springingPanelHeight - implicitHeight) / 2) - sections.y
+            // Centred in the panel, at least 12 from its top, on whole
+            // points so that hairlines stay sharp; panel and sections
+            // spring alike, so a new layout glides into place.
+            y: Math.round(Math.max(12, (root.springingPanelHeight - implicitHeight) / 2)) - sections.y
             spacing: 10
 
             // 1. Header: icon, name and state, the switch.
@@ -174,7 +175,8 @@ Item {
                 PremiumSwitchToggleStyle {
                     objectName: "autoCleanSwitch"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    // On a whole point, so that the track's hairlines are sharp.
+                    y: Math.round((parent.height - height) / 2)
                     theme: root.theme
                     checked: root.popover.autoCleanEnabled
                     onToggled: on => root.popover.autoCleanEnabled = on
