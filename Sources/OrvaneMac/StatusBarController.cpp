@@ -84,7 +84,7 @@ void StatusBarController::restoreStatusItem() {
 // MARK: Icon and tooltip
 
 void StatusBarController::updateStatusIcon() {
-    statusItem_.setImage(AppAssets::image(AppAssets::menuBarTemplateName), true);
+    statusItem_.setImage(AppAssets::icon(AppAssets::menuBarTemplateName), true);
     statusItem_.setOpacity(appState_.autoCleanEnabled() ? activeOpacity : pausedOpacity);
     updateStatusItemTooltip();
 }
