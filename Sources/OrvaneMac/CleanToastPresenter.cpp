@@ -124,6 +124,21 @@ QRect toastFrame(const QRect& availableGeometry, QSize size) {
                  size.width(), size.height());
 }
 
+QRect toastFrame(const QRect& availableGeometry, QSize size, std::optional<QRect> popover) {
+    const QRect corner = toastFrame(availableGeometry, size);
+    constexpr int gap = 8;
+    if (!popover || !corner.intersects(popover->adjusted(-gap, -gap, gap, gap))) return corner;
+    const QRect area = availableGeometry.adjusted(gap, gap, -gap, -gap);
+    const QRect beside[] = {
+        QRect(QPoint(popover->left() - gap - size.width(), corner.top()), size),
+        QRect(QPoint(popover->right() + 1 + gap, corner.top()), size),
+        QRect(QPoint(corner.left(), popover->bottom() + 1 + gap), size),
+    };
+    for (const QRect& place : beside)
+        if (area.contains(place)) return place;
+    return corner;
+}
+
 Qt::WindowFlags toastWindowFlags(bool acceptsMouse) {
     Qt::WindowFlags flags =
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
@@ -347,7 +362,8 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         }
     }
     QQuickView* window = slot.view;
-    window->setGeometry(toastFrame(toastScreenArea(), parameters.size));
+    window->setGeometry(toastFrame(toastScreenArea(), parameters.size,
+                                   popoverFrame_ ? popoverFrame_() : std::optional<QRect>()));
     if (!window->isVisible()) {
         markAsNotificationWindow(window);
 #if QT_CONFIG(xcb)

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "LocalizedStrings.h"
 #include "Platform/Scheduler.h"
@@ -51,6 +52,12 @@ inline constexpr ToastParameters trackerWarningParameters{QSize(342, 118), true,
 // and docks) is `availableGeometry`, top-left origin: its right edge 18 from
 // the area's right edge, its top edge 10 below the area's top edge.
 QRect toastFrame(const QRect& availableGeometry, QSize size);
+
+// The same, kept clear of the open popover at `popover` (in the same
+// coordinates): where the toast would cover it, it goes beside it, 8 to its
+// left at the same height, else 8 to its right, else 8 below it, within the
+// area; where no place keeps clear, where toastFrame puts it.
+QRect toastFrame(const QRect& availableGeometry, QSize size, std::optional<QRect> popover);
 
 // A frameless tool window above the others that never takes the focus; the
 // cleaned notice also lets clicks through to whatever lies beneath it.
@@ -178,6 +185,9 @@ public:
     // The picture on the card's glow (the view engine's app icon); without
     // one, the application icon of AppAssets.
     void setAppIcon(const QImage& icon);
+    // Where the open popover is, or nothing while it is closed: a card is
+    // placed beside it rather than over it.
+    void setPopoverFrame(std::function<std::optional<QRect>()> frame) { popoverFrame_ = std::move(frame); }
 
     // The toast on screen, or null.
     QQuickWindow* window() const;
@@ -213,6 +223,7 @@ private:
     std::uint64_t nextDismissal_ = 0;
     // When the card on screen was shown, for the first-frame figure of the debug log.
     QElapsedTimer shownAt_;
+    std::function<std::optional<QRect>()> popoverFrame_;
 };
 
 }  // namespace orvane

@@ -107,6 +107,12 @@ void AppDelegate::applicationDidFinishLaunching() {
         services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
         &services.telemetry, &services.updateController, this);
     panels->setController(statusBarController_.get());
+    services.toastPresenter.setPopoverFrame([controller = statusBarController_.get()]() -> std::optional<QRect> {
+        const PopoverPanel* panel = controller->popoverPanel();
+        if (!panel || !panel->isShown()) return std::nullopt;
+        // The height it grows to after a cleaning, which comes with the notice.
+        return QRect(panel->frame().topLeft(), controller->popoverContentSize());
+    });
     // Once the launch is done, the popover's view is built ahead of the first click.
     popoverWarmUp_ = services.scheduler.scheduleOnce(popoverWarmUpDelay, [panels = panels.get()] { panels->prepareView(); });
     popoverPanels_ = std::move(panels);

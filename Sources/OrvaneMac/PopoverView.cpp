@@ -6,6 +6,8 @@
 #include "SettingsView.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QTextLayout>
 
 namespace orvane {
 
@@ -90,6 +92,7 @@ OrvaneThemePalette::OrvaneThemePalette(OrvaneTheme theme) {
         warningText = rgb(0.88, 0.56, 0.0);
         badgeText = withOpacity(black, 0.78);
         switchColors = {rgb(0.02, 0.66, 0.92), rgb(0.1, 0.86, 0.72)};
+        switchOffOutline = withOpacity(black, 0.5);
         break;
     case OrvaneTheme::graphite:
         backgroundColors = {rgb(0.06, 0.06, 0.06), rgb(0.12, 0.12, 0.12), rgb(0.18, 0.16, 0.14)};
@@ -214,12 +217,47 @@ PopoverViewModel::PopoverViewModel(AppState& appState, PopoverAnimationState& an
     connect(&appState, &AppState::lastResultChanged, this, [this] {
         emit lastResultChanged();
         emit heroChanged();
+        emit viewHeightChanged();
     });
     connect(&appState, &AppState::lastCleanedAtChanged, this, &PopoverViewModel::startGlow);
     connect(&appState, &AppState::totalCleanedChanged, this, &PopoverViewModel::totalCleanedChanged);
     connect(&appState, &AppState::totalTrackersRemovedChanged, this, &PopoverViewModel::totalTrackersRemovedChanged);
     connect(&appState, &AppState::cleanedTodayChanged, this, &PopoverViewModel::cleanedTodayChanged);
-    connect(&appState, &AppState::lastErrorChanged, this, &PopoverViewModel::lastErrorChanged);
+    connect(&appState, &AppState::lastErrorChanged, this, [this] {
+        emit lastErrorChanged();
+        emit viewHeightChanged();
+    });
+}
+
+int PopoverViewModel::heightFor(const AppState& appState) {
+    const int panel = appState.lastResult() ? viewHeightWithResult : viewHeightCompact;
+    const std::optional<QString>& error = appState.lastError();
+    if (!error) return panel;
+    return panel + footerSpacing + errorLineCount(*error) * errorLineHeightPoints;
+}
+
+QFont PopoverViewModel::errorFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+int PopoverViewModel::errorLineCount(const QString& text) {
+    // As the view's Text wraps it: at word boundaries, inside a word (a
+    // folder's path) where one does not fit.
+    QTextLayout layout(text, errorFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(errorLineWidth);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
 }
 
 QString PopoverViewModel::statusText() const {

@@ -65,6 +65,7 @@ class OrvaneThemePalette {
     Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
     Q_PROPERTY(QColor badgeText MEMBER badgeText CONSTANT)
     Q_PROPERTY(QVariantList switchColors READ switchColorList CONSTANT)
+    Q_PROPERTY(QColor switchOffOutline MEMBER switchOffOutline CONSTANT)
 
 public:
     explicit OrvaneThemePalette(OrvaneTheme theme = OrvaneTheme::graphite);
@@ -84,6 +85,9 @@ public:
     QColor warningText;
     QColor badgeText;
     std::array<QColor, 2> switchColors;
+    // A hairline round the track of a switch that is off, where its white
+    // fill and border vanish on the ground (the light theme); transparent elsewhere.
+    QColor switchOffOutline = QColor(Qt::transparent);
 
     // The lists as QML reads them.
     QVariantList backgroundColorList() const;
@@ -181,9 +185,10 @@ class PopoverViewModel : public QObject {
     Q_PROPERTY(orvane::NamedColors namedColors READ namedColors CONSTANT)
     Q_PROPERTY(orvane::PopoverSequence* sequence READ sequence CONSTANT)
     Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
-    // The size the view fills: taller once there is a last result to show.
+    // The size the view fills: taller once there is a last result to show,
+    // and by the room of the error line while there is one.
     Q_PROPERTY(int viewWidth READ viewWidth CONSTANT)
-    Q_PROPERTY(int viewHeight READ viewHeight NOTIFY lastResultChanged)
+    Q_PROPERTY(int viewHeight READ viewHeight NOTIFY viewHeightChanged)
 
     // Header.
     Q_PROPERTY(QString statusText READ statusText NOTIFY heroChanged)
@@ -220,6 +225,8 @@ class PopoverViewModel : public QObject {
     // Footer.
     Q_PROPERTY(bool hasError READ hasError NOTIFY lastErrorChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(QFont errorFont READ errorFont CONSTANT)
+    Q_PROPERTY(int errorLineHeight READ errorLineHeight CONSTANT)
 
 public:
     static constexpr Seconds glowDuration{1.15};
@@ -228,6 +235,11 @@ public:
     static constexpr int viewWidthPoints = 306;
     static constexpr int viewHeightWithResult = 536;
     static constexpr int viewHeightCompact = 386;
+    // The error line: wrapped to the stack's width (the view less 12 each
+    // side), 12 a line, 10 below the last card.
+    static constexpr int errorLineWidth = viewWidthPoints - 2 * 12;
+    static constexpr int errorLineHeightPoints = 12;
+    static constexpr int footerSpacing = 10;
 
     PopoverViewModel(AppState& appState, PopoverAnimationState& animation, Scheduler& scheduler,
                      QObject* parent = nullptr);
@@ -239,7 +251,13 @@ public:
     void setAutoCleanEnabled(bool enabled) { appState_.setAutoCleanEnabled(enabled); }
 
     int viewWidth() const { return viewWidthPoints; }
-    int viewHeight() const { return compact() ? viewHeightCompact : viewHeightWithResult; }
+    int viewHeight() const { return heightFor(appState_); }
+    // The height the popover needs for `appState`: the panel's fixed height,
+    // and below it the room of the error line, so that the line sits inside
+    // the rounded panel and is read whole.
+    static int heightFor(const AppState& appState);
+    // How many lines `text` takes in the error line.
+    static int errorLineCount(const QString& text);
 
     QString statusText() const;
     QString switchName() const;
@@ -277,6 +295,9 @@ public:
 
     bool hasError() const { return appState_.lastError().has_value(); }
     QString errorText() const { return appState_.lastError().value_or(QString()); }
+    // The error line's face (10, semibold): the same for the view and for errorLineCount.
+    static QFont errorFont();
+    int errorLineHeight() const { return errorLineHeightPoints; }
 
     // The pointer at (x, y) over the hero card of the given size, each axis
     // mapped to -0.5 ... +0.5 around the centre.
@@ -299,6 +320,7 @@ signals:
     void cleanedTodayChanged();
     void languageChanged();
     void lastErrorChanged();
+    void viewHeightChanged();
     void historyRequested();
     void closeRequested();
 

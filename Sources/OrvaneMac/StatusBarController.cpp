@@ -9,6 +9,7 @@
 #include "AppAssets.h"
 #include "AppState.h"
 #include "LocalizedStrings.h"
+#include "PopoverView.h"
 #include "TelemetryService.h"
 
 namespace orvane {
@@ -63,6 +64,8 @@ void StatusBarController::observeState(ClipboardMonitor* clipboardMonitor) {
             updateStatusItemTooltip();
         });
     }
+    // An error line that comes or goes (or changes its length) changes the height.
+    connect(&appState_, &AppState::lastErrorChanged, this, &StatusBarController::updatePopoverSize);
     connect(&appState_, &AppState::languageChanged, this, [this] {
         updateStatusItemTooltip();
         updateContextMenu();
@@ -79,7 +82,7 @@ void StatusBarController::restoreStatusItem() {
 // MARK: Icon and tooltip
 
 void StatusBarController::updateStatusIcon() {
-    statusItem_.setImage(AppAssets::image(AppAssets::menuBarTemplateName), true);
+    statusItem_.setImage(AppAssets::icon(AppAssets::menuBarTemplateName), true);
     statusItem_.setOpacity(appState_.autoCleanEnabled() ? activeOpacity : pausedOpacity);
     updateStatusItemTooltip();
 }
@@ -196,7 +199,7 @@ void StatusBarController::openHistoryFromPopover() {
 // MARK: Size and place
 
 QSize StatusBarController::popoverContentSize() const {
-    return QSize(popoverWidth, appState_.lastResult() ? popoverHeightWithResult : popoverHeightEmpty);
+    return QSize(popoverWidth, PopoverViewModel::heightFor(appState_));
 }
 
 void StatusBarController::positionPopoverPanel(PopoverPanel& panel, QSize size) {

@@ -26,10 +26,30 @@
 namespace orvane::tests {
 
 struct PopoverViewFixture {
+    // Counters as a long use leaves them, stored before the model reads them.
+    struct Counters {
+        qint64 links = 0;
+        qint64 removed = 0;
+        qint64 today = 0;
+    };
+
+    PopoverViewFixture() = default;
+    explicit PopoverViewFixture(Counters counters) : stored(store, scheduler, counters) {}
+
     MemoryPreferencesStore store;
     VirtualScheduler scheduler;
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
+    // Writes the counters, when given, before the model below reads the store.
+    struct StoredCounters {
+        StoredCounters() = default;
+        StoredCounters(MemoryPreferencesStore& store, VirtualScheduler& clock, Counters counters) {
+            store.setObject(QStringLiteral("totalCleaned"), std::int64_t(counters.links));
+            store.setObject(QStringLiteral("totalTrackersRemoved"), std::int64_t(counters.removed));
+            store.setObject(QStringLiteral("cleanedToday"), std::int64_t(counters.today));
+            store.setObject(QStringLiteral("todayKey"), clock.now().toTimeZone(clock.timeZone()).date().toString(Qt::ISODate));
+        }
+    } stored;
     AppState appState{store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English)};
     PopoverAnimationState animation;
     PopoverViewModel model{appState, animation, scheduler};

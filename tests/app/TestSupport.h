@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 
 #include "OrvaneCore/LinkCleaner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -36,6 +39,17 @@ inline LinkCleaningResult cleaning(std::string original, std::string cleaned, st
     result.cleanedText = std::move(cleaned);
     for (std::string& name : names) result.removedItems.push_back({std::move(name), std::string("1")});
     return result;
+}
+
+// The contrast ratio of two opaque colours, 1 to 21, from their relative
+// luminance in sRGB as WCAG defines it (3 is its least for the parts of a control).
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 inline QByteArray readFile(const QString& path) {

@@ -297,6 +297,35 @@ TEST(ToastFrame, RightEdgeEighteenInTopEdgeTenDown) {
     EXPECT_EQ(toastFrame(QRect(0, 0, 0, 0), QSize(342, 86)), QRect(-360, 10, 342, 86));
 }
 
+// The open popover is not covered: the notice goes beside it on the same screen.
+TEST(ToastFrame, BesideTheOpenPopover) {
+    const QRect area(0, 25, 1440, 875);
+    const QSize notice = cleanedNoticeParameters.size;
+    const struct {
+        const char* name;
+        std::optional<QRect> popover;
+        QRect expected;
+    } cases[] = {
+        {"no popover: the corner", std::nullopt, QRect(1080, 35, 342, 86)},
+        {"popover at the other end: the corner", QRect(40, 33, 306, 536), QRect(1080, 35, 342, 86)},
+        {"popover at the bottom right: the corner", QRect(1120, 356, 306, 536), QRect(1080, 35, 342, 86)},
+        {"under a tray icon at the right: to its left", QRect(1126, 33, 306, 536), QRect(1126 - 8 - 342, 35, 342, 86)},
+        {"under an icon in the middle: to its left", QRect(900, 33, 306, 386), QRect(900 - 8 - 342, 35, 342, 86)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect frame = toastFrame(area, notice, c.popover);
+        EXPECT_EQ(frame, c.expected);
+        if (c.popover) EXPECT_FALSE(frame.intersects(*c.popover));
+        EXPECT_TRUE(area.contains(frame));
+    }
+    // A narrower screen: no room left of the popover, so right of it.
+    EXPECT_EQ(toastFrame(QRect(0, 0, 1000, 900), notice, QRect(330, 8, 306, 386)), QRect(330 + 306 + 8, 10, 342, 86));
+    // Narrower still: left and right of it leave no room, so below it.
+    const QRect narrow(0, 0, 700, 1000);
+    EXPECT_EQ(toastFrame(narrow, notice, QRect(200, 8, 306, 386)), QRect(700 - 18 - 342, 8 + 386 + 8, 342, 86));
+}
+
 // The screen of the active window: the one that holds its centre, else the one with most of it.
 TEST(ToastScreen, TheScreenThatHoldsTheActiveWindow) {
     const QList<QRect> sideBySide{{0, 0, 1280, 800}, {1280, 0, 1280, 800}};

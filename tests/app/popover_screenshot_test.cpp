@@ -79,3 +79,33 @@ TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
     ASSERT_TRUE(image.save(path)) << path.toStdString();
     std::cout << path.toStdString() << '\n';
 }
+
+// The fullest popover: a last result, an error naming a long folder, and
+// counters of many digits, in a light and a dark theme and both languages.
+TEST(PopoverScreenshot, ResultWithErrorAndLargeCounters) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const OrvaneTheme theme : {OrvaneTheme::light, OrvaneTheme::aurora}) {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::german}) {
+            PopoverViewFixture f(PopoverViewFixture::Counters{1234567, 9876543, 123456});
+            f.appState.setAppTheme(theme);
+            f.appState.setLanguage(language);
+            f.appState.record(threeParametersRemoved());
+            f.appState.setStoreWriteFailure(QStringLiteral("/media/backup-drive/home/someone/.config/Orvane/Orvane"));
+            f.scheduler.advance(Seconds(2));
+            ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
+            f.window->resize(f.root()->size().toSize());
+            ASSERT_TRUE(f.openAndSettle()) << "the opening did not settle";
+            const QImage image = f.window->grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+            const QString path = QStringLiteral("%1/popover-%2-%3-error-%4.png")
+                                     .arg(folder, rawValue(theme),
+                                          language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("de"),
+                                          QGuiApplication::platformName());
+            ASSERT_TRUE(image.save(path)) << path.toStdString();
+            std::cout << path.toStdString() << '\n';
+        }
+    }
+}

@@ -91,7 +91,7 @@ TEST(OrvaneThemePaletteTest, EveryThemeHasTheValuesOfItsTable) {
 TEST(OrvaneThemePaletteTest, EveryFieldIsReadableThroughTheMetaObject) {
     const OrvaneThemePalette palette(OrvaneTheme::ocean);
     const QMetaObject& meta = OrvaneThemePalette::staticMetaObject;
-    EXPECT_EQ(meta.propertyCount(), 15);
+    EXPECT_EQ(meta.propertyCount(), 16);  // the fifteen roles and the off switch's outline
     for (int i = 0; i < meta.propertyCount(); ++i) {
         EXPECT_TRUE(meta.property(i).readOnGadget(&palette).isValid()) << meta.property(i).name();
     }

@@ -260,6 +260,24 @@ TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     EXPECT_EQ(panel()->frame(), closing);
 }
 
+// An error line makes the open popover taller by its room, downwards; when
+// it goes, the popover is as before.
+TEST_F(StatusBarControllerTest, AnErrorLineGrowsTheOpenPopoverByItsRoom) {
+    make();
+    copyTrackedLink();
+    advance(ClipboardMonitor::noticeDelay.count());
+    left();
+    const QRect opened = panel()->frame();
+    ASSERT_EQ(opened.height(), 536);
+
+    appState.setStoreWriteFailure(QStringLiteral("/ro"));
+    EXPECT_EQ(controller->popoverContentSize(), QSize(306, 536 + 10 + 12));
+    EXPECT_EQ(panel()->frame().size(), QSize(306, 558));
+    EXPECT_EQ(panel()->frame().top(), opened.top());
+    appState.setStoreWriteFailure(std::nullopt);
+    EXPECT_EQ(panel()->frame(), opened);
+}
+
 struct FrameCase {
     const char* name;
     QRect item;
@@ -354,25 +372,77 @@ TEST(StatusItemImage, DrawnAtTheOpacity) {
     }
 }
 
-// The black mask of the template image, as the tray draws it: some of it far
-// from a light panel and some far from a dark one.
-TEST(StatusItemImage, TemplateStandsOutOnLightAndDarkPanels) {
-    const QImage mask = AppAssets::image(AppAssets::menuBarTemplateName);
-    ASSERT_FALSE(mask.isNull());
-    const QImage tray = QtStatusItem::imageForTray(mask);
-    EXPECT_EQ(tray.size(), mask.size());
-    EXPECT_EQ(tray.devicePixelRatio(), mask.devicePixelRatio());
-    for (const QColor panel : {QColor(0xe8, 0xe8, 0xec), QColor(0x2b, 0x2b, 0x30), QColor(0x80, 0x80, 0x80)}) {
-        QImage shown(tray.size(), QImage::Format_RGB32);
-        shown.fill(panel);
-        QPainter painter(&shown);
-        painter.drawImage(QPoint(0, 0), QImage(tray).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        painter.end();
-        int farest = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) farest = std::max(farest, std::abs(qGray(shown.pixel(x, y)) - qGray(panel.rgb())));
+namespace {
+
+// The tray's picture at `size` (as a tray of that height asks for it) on a panel of `panel`.
+QImage onPanel(const QIcon& icon, int size, QColor panel) {
+    QImage shown(size, size, QImage::Format_RGB32);
+    shown.fill(panel);
+    QPainter painter(&shown);
+    icon.paint(&painter, QRect(0, 0, size, size));
+    painter.end();
+    return shown;
+}
+
+// Of the pixels the icon covers, the share that stand out from the panel at a contrast of 3 or more.
+double shareStandingOut(const QImage& shown, QColor panel) {
+    int covered = 0, standing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (pixel == panel) continue;
+            ++covered;
+            if (orvane::tests::contrastRatio(pixel, panel) >= 3) ++standing;
         }
-        EXPECT_GT(farest, 100) << "panel " << panel.name().toStdString();
+    }
+    return covered ? double(standing) / covered : 0;
+}
+
+const QColor lightPanel(0xe8, 0xe8, 0xec), darkPanel(0x2b, 0x2b, 0x30);
+
+}  // namespace
+
+// The tray's sizes are drawn from the variants of those sizes, each with its
+// own one-pixel outline: at 22 and 24 the outline is a whole pixel, dark and
+// sharp, not half a pixel of a larger picture scaled down.
+TEST(StatusItemImage, TraySizesHaveASharpOutlineOfTheirOwn) {
+    const QIcon mask = AppAssets::icon(AppAssets::menuBarTemplateName);
+    for (const int size : {22, 24}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(mask.availableSizes().contains(QSize(size, size)));
+        const QImage drawn = QtStatusItem::iconForTray(mask, true, 1.0).pixmap(size, size).toImage();
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        // Pixels of the outline at (nearly) its full strength.
+        const auto sharpOutline = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() >= 200 && qGray(pixel.rgb()) < 60) ++count;
+                }
+            return count;
+        };
+        const QImage scaledDown = QtStatusItem::imageForTray(AppAssets::image(AppAssets::menuBarTemplateName))
+                                      .scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        std::printf("%d px: %d sharp outline pixels drawn at the size, %d from the large picture scaled down\n", size,
+                    sharpOutline(drawn), sharpOutline(scaledDown));
+        EXPECT_GT(sharpOutline(drawn), 2 * sharpOutline(scaledDown));
+        EXPECT_GE(sharpOutline(drawn), 40);
+    }
+}
+
+// Active, paused and the pulse's dips stand out on a light and a dark panel:
+// a fifth and more of what the icon covers is at a contrast of 3 or more.
+TEST(StatusItemImage, EveryStateStandsOutOnLightAndDarkPanels) {
+    const QIcon mask = AppAssets::icon(AppAssets::menuBarTemplateName);
+    for (const double opacity : {StatusBarController::activeOpacity, StatusBarController::activePulseOpacity,
+                                 StatusBarController::pausedOpacity, StatusBarController::pausedPulseOpacity}) {
+        for (const QColor panel : {lightPanel, darkPanel}) {
+            const double share = shareStandingOut(onPanel(QtStatusItem::iconForTray(mask, true, opacity), 22, panel), panel);
+            std::printf("opacity %.2f on %s: %.0f %% of the icon at contrast 3 or more\n", opacity,
+                        qPrintable(panel.name()), 100 * share);
+            EXPECT_GE(share, 0.2) << "opacity " << opacity << " on " << panel.name().toStdString();
+        }
     }
 }
 

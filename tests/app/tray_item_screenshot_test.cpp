@@ -19,8 +19,8 @@ TEST(TrayItemScreenshot, ActivePausedAndPulseOnLightAndDarkPanels) {
     if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the tray item screenshot";
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    const QImage image = QtStatusItem::imageForTray(AppAssets::image(AppAssets::menuBarTemplateName));
-    ASSERT_FALSE(image.isNull());
+    const QIcon mask = AppAssets::icon(AppAssets::menuBarTemplateName);
+    ASSERT_FALSE(mask.isNull());
     const double opacities[] = {StatusBarController::activeOpacity, StatusBarController::activePulseOpacity,
                                 StatusBarController::pausedOpacity, StatusBarController::pausedPulseOpacity};
     const QColor panels[] = {QColor(0xe8, 0xe8, 0xec), QColor(0x2b, 0x2b, 0x30)};
@@ -28,13 +28,13 @@ TEST(TrayItemScreenshot, ActivePausedAndPulseOnLightAndDarkPanels) {
 
     QImage sheet(QSize(cell * 4, cell * 2) * scale, QImage::Format_ARGB32);
     QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 4; ++column) {
             const QRect box(column * cell * scale, row * cell * scale, cell * scale, cell * scale);
             painter.fillRect(box, panels[row]);
-            const QImage icon = QtStatusItem::imageAtOpacity(image, opacities[column]);
-            const QSize size = icon.size().scaled(QSize(22, 22) * scale, Qt::KeepAspectRatio);
+            // As a 22 px tray shows it, each pixel drawn `scale` times as large.
+            const QImage icon = QtStatusItem::iconForTray(mask, true, opacities[column]).pixmap(22, 22).toImage();
+            const QSize size = icon.size() * scale;
             painter.drawImage(QRect(box.center() - QPoint(size.width() / 2, size.height() / 2), size), icon);
         }
     }

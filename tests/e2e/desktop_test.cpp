@@ -236,7 +236,8 @@ TEST_F(Desktop, TrayClickOpensAndClosesThePopover) {
 }
 
 // A cleaning while the popover is open and empty grows it downwards under
-// the icon: the same top edge and horizontal middle, 536 high.
+// the icon: the same top edge and horizontal middle, 536 high; the notice
+// of that cleaning comes up beside it, not over its header.
 TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
     startApp();
     const std::optional<WindowFrame> icon = waitForTrayIcon();
@@ -251,6 +252,14 @@ TEST_F(Desktop, CleaningGrowsTheOpenPopoverDownwards) {
     ASSERT_TRUE(grown.has_value()) << "the popover did not grow";
     EXPECT_EQ(grown->y, empty->y);
     EXPECT_EQ(grown->x, empty->x);
+    const std::optional<WindowFrame> notice = waitForWindow(342, 86);
+    ASSERT_TRUE(notice.has_value()) << "no notice";
+    const QRect popoverArea(grown->x, grown->y, grown->width, grown->height);
+    EXPECT_FALSE(QRect(notice->x, notice->y, notice->width, notice->height).intersects(popoverArea))
+        << "the notice covers the popover";
+    EXPECT_EQ(notice->x + notice->width + 8, grown->x) << "8 left of the popover";
+    steadyPictureOf(popoverArea);
+    screenshot(QStringLiteral("popover-grown-with-notice"));
 }
 
 // Quitting records "app_quit" in the stored event queue and ends the process.

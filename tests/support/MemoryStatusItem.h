@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include <QImage>
+#include <QIcon>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -17,7 +17,7 @@ class MemoryStatusItem : public StatusItem {
 public:
     using StatusItem::StatusItem;
 
-    void setImage(const QImage& image, bool isTemplate) override {
+    void setImage(const QIcon& image, bool isTemplate) override {
         image_ = image;
         isTemplate_ = isTemplate;
     }
@@ -38,7 +38,7 @@ public:
     void click(StatusItemClick kind) { emit clicked(kind); }
     void setGeometry(QRect geometry) { geometry_ = geometry; }
 
-    const QImage& image() const { return image_; }
+    const QIcon& image() const { return image_; }
     bool isTemplate() const { return isTemplate_; }
     double opacity() const { return opacity_; }
     const QList<double>& opacityHistory() const { return opacityHistory_; }
@@ -49,7 +49,7 @@ public:
     int menusShown() const { return menusShown_; }
 
 private:
-    QImage image_;
+    QIcon image_;
     bool isTemplate_ = false;
     double opacity_ = 1.0;
     QList<double> opacityHistory_;

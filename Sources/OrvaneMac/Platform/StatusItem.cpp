@@ -63,7 +63,7 @@ QImage QtStatusItem::imageAtOpacity(const QImage& image, double opacity) {
     return result;
 }
 
-QImage QtStatusItem::imageForTray(const QImage& mask) {
+QImage QtStatusItem::imageForTray(const QImage& mask, double opacity) {
     // Each pixel of the mask in one colour, its alpha kept.
     const auto inColour = [&mask](QColor colour) {
         QImage tinted = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -74,23 +74,39 @@ QImage QtStatusItem::imageForTray(const QImage& mask) {
         return tinted;
     };
     const QImage outline = inColour(trayOutlineColour);
-    const QImage glyph = inColour(trayGlyphColour);
+    // Dimmed, the glyph keeps part of its strength: at 0.38 it would all but
+    // vanish on a dark panel.
+    const QImage glyph = imageAtOpacity(inColour(trayGlyphColour), trayGlyphFloor + (1 - trayGlyphFloor) * opacity);
     QImage result(mask.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    // One device pixel of outline all round.
+    // One device pixel of outline all round, none under the glyph: a dimmed
+    // glyph shows the panel through it, not a dark outline.
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
             if (dx || dy) painter.drawImage(QPoint(dx, dy), outline);
         }
     }
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(QPoint(0, 0), inColour(Qt::black));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QPoint(0, 0), glyph);
     painter.end();
     result.setDevicePixelRatio(mask.devicePixelRatio());
     return result;
 }
 
-void QtStatusItem::setImage(const QImage& image, bool isTemplate) {
+QIcon QtStatusItem::iconForTray(const QIcon& image, bool isTemplate, double opacity) {
+    QIcon icon;
+    for (const QSize size : image.availableSizes()) {
+        const QImage picture = image.pixmap(size).toImage();
+        icon.addPixmap(QPixmap::fromImage(isTemplate ? imageForTray(picture, opacity)
+                                                     : opacity < 1.0 ? imageAtOpacity(picture, opacity) : picture));
+    }
+    return icon;
+}
+
+void QtStatusItem::setImage(const QIcon& image, bool isTemplate) {
     image_ = image;
     isTemplate_ = isTemplate;
     refreshIcon();
@@ -104,13 +120,10 @@ void QtStatusItem::setOpacity(double opacity) {
 
 void QtStatusItem::refreshIcon() {
 #ifdef Q_OS_MACOS
-    const QImage& image = image_;
-#else
-    const QImage image = isTemplate_ ? imageForTray(image_) : image_;
-#endif
-    QIcon icon(QPixmap::fromImage(opacity_ < 1.0 ? imageAtOpacity(image, opacity_) : image));
-#ifdef Q_OS_MACOS
+    QIcon icon = iconForTray(image_, false, opacity_);
     icon.setIsMask(isTemplate_);  // the menu bar tints it
+#else
+    const QIcon icon = iconForTray(image_, isTemplate_, opacity_);
 #endif
     icon_->setIcon(icon);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -37,8 +38,10 @@ class StatusItem : public QObject {
 public:
     using QObject::QObject;
 
-    // `isTemplate`: a mask image the system tints (macOS); drawn as it is elsewhere.
-    virtual void setImage(const QImage& image, bool isTemplate) = 0;
+    // `isTemplate`: a mask the system tints (macOS); elsewhere drawn for the
+    // tray from each of the icon's sizes. The sizes the tray asks for (22,
+    // 24) come from variants of that size, not from a larger one scaled down.
+    virtual void setImage(const QIcon& image, bool isTemplate) = 0;
     // The tray has no opacity of its own: the image is drawn at this alpha.
     virtual void setOpacity(double opacity) = 0;
     virtual void setToolTip(const QString& text) = 0;
@@ -65,7 +68,7 @@ public:
     explicit QtStatusItem(QObject* parent = nullptr);
     ~QtStatusItem() override;
 
-    void setImage(const QImage& image, bool isTemplate) override;
+    void setImage(const QIcon& image, bool isTemplate) override;
     void setOpacity(double opacity) override;
     void setToolTip(const QString& text) override;
     void setMenu(const QList<StatusMenuEntry>& entries) override;
@@ -78,8 +81,14 @@ public:
     static QImage imageAtOpacity(const QImage& image, double opacity);
     // A template image is a mask for the menu bar to tint. A tray does no such
     // thing and may be light or dark: the mask is drawn light with a dark
-    // outline, which stands out on either.
-    static QImage imageForTray(const QImage& mask);
+    // outline one pixel wide at the image's own size, which stands out on
+    // either. `opacity` dims the light glyph only, to trayGlyphFloor + (1 -
+    // trayGlyphFloor) x opacity: the outline stays whole, so a dimmed
+    // (paused) icon is still seen on a light panel, and its glyph on a dark one.
+    static QImage imageForTray(const QImage& mask, double opacity = 1.0);
+    static constexpr double trayGlyphFloor = 0.3;
+    // The icon the tray shows: each size of `image` drawn for the tray.
+    static QIcon iconForTray(const QIcon& image, bool isTemplate, double opacity);
     static inline const QColor trayGlyphColour{246, 246, 248};
     static inline const QColor trayOutlineColour{28, 28, 30, 230};
 
@@ -87,7 +96,7 @@ private:
     void refreshIcon();
     void rebuildMenu();
 
-    QImage image_;
+    QIcon image_;
     bool isTemplate_ = false;
     double opacity_ = 1.0;
     bool openingFromHost_ = false;

@@ -12,6 +12,9 @@ Item {
 
     function mix(a, b) { return a + (b - a) * expansion }
 
+    // Where the panel is now, in this item's coordinates: what the sections are clipped to.
+    readonly property rect panelRect: Qt.rect(panel.x, panel.y, panel.width, panel.height)
+
     // Drawn under the pill only: expanded, the panel fills the window and its
     // shadow would fall outside it.
     SoftDisc {

@@ -38,12 +38,15 @@ Item {
             font.hintingPreference: Font.PreferNoHinting
             font.weight: Font.DemiBold
         }
+        // A long number is drawn smaller rather than past the tile's edge.
         RollingDigits {
             objectName: "digits"
             text: root.value
             color: root.theme.primaryText
             font.pixelSize: 20
             font.bold: true
+            transformOrigin: Item.Left
+            scale: implicitWidth > column.width ? column.width / implicitWidth : 1
         }
         Rectangle {
             width: 24; height: 4

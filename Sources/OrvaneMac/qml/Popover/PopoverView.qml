@@ -22,14 +22,48 @@ Item {
     focus: true
     Keys.onEscapePressed: popover.close()
 
-    // Every reveal and the shell have come to rest.
+    // Every reveal, the shell and the layout have come to rest.
     readonly property bool settled: shellSpring.settled && ringSpring.settled && headerReveal.settled && heroReveal.settled
                                     && statsReveal.settled && lastReveal.settled && footerReveal.settled
+                                    && !panelGrowth.running && !heroGrowth.running && !lastGrowth.running
+
+    // What the sections are laid out for: the model's state, taken once the
+    // window is tall enough for it. The host grows the window a moment after
+    // the model asks for more; until then the old layout stays, so no frame
+    // shows the new one cut off by the old window. Shrinking is taken at once.
+    property bool compact: true
+    property bool hasError: false
+    property string errorText: ""
+    property int panelHeight: popover.viewHeight
+    readonly property real windowHeight: Window.window ? Window.window.height : popover.viewHeight
+    onWindowHeightChanged: takeLayout(false)
+    // `always`: when the view is made, before anything is on screen.
+    function takeLayout(always) {
+        const wanted = popover.viewHeight
+        if (!always && wanted > windowHeight) return
+        compact = popover.compact
+        hasError = popover.hasError
+        errorText = popover.errorText
+        panelHeight = wanted
+    }
+    Connections {
+        target: root.popover
+        function onViewHeightChanged() { root.takeLayout(false) }
+        function onLastResultChanged() { root.takeLayout(false) }
+        function onLastErrorChanged() { root.takeLayout(false) }
+    }
+    // A new layout moves into place with the panel's opening spring while on screen.
+    component LayoutSpring: SpringAnimation {
+        spring: Springs.spring(0.28, 0.84)
+        damping: Springs.damping(0.28, 0.84)
+        epsilon: 0.05
+    }
 
     // The sequence runs while the window is on screen.
     readonly property bool onScreen: Window.window !== null && Window.window.visible
     onOnScreenChanged: onScreen ? sequence.viewShown() : sequence.viewHidden()
     Component.onCompleted: {
+        takeLayout(true)
         applySequence()
         if (onScreen) sequence.viewShown()
     }
@@ -63,328 +97,377 @@ Item {
     readonly property real shell: shellSpring.progress
     readonly property real ring: ringSpring.progress
 
+    // The panel's height follows the layout: it grows downwards into the
+    // window that has grown for it (and the spring's overshoot stays in it).
+    property real springingPanelHeight: panelHeight
+    Behavior on springingPanelHeight {
+        enabled: root.onScreen
+        LayoutSpring { id: panelGrowth }
+    }
+    readonly property real shownPanelHeight: Math.min(springingPanelHeight, windowHeight)
+
     MorphingPanelBackground {
+        id: shell
         objectName: "shell"
-        anchors.fill: parent
+        width: root.width
+        height: root.shownPanelHeight
         theme: root.theme
         expansion: root.shell
     }
 
-    Column {
-        id: stack
-        objectName: "stack"
-        x: 12
-        width: root.width - 2 * 12
-        y: Math.max(12, (root.height - height) / 2)
-        spacing: 10
+    // The sections are cut to the panel as it is now: nothing of them is
+    // drawn outside it, while it grows or while it shrinks into the pill.
+    // The software renderer does not clip shapes, so while the panel is not
+    // at rest the sections are drawn through a layer of the panel's size.
+    Item {
+        id: sections
+        objectName: "sections"
+        x: shell.panelRect.x
+        y: shell.panelRect.y
+        width: shell.panelRect.width
+        height: shell.panelRect.height
+        clip: true
+        layer.enabled: root.shell < 1 || panelGrowth.running
 
-        // 1. Header: icon, name and state, the switch.
-        Item {
-            objectName: "header"
-            width: stack.width
-            height: 34
-            StaggerReveal { id: headerReveal; offsetY: -8 }
+        Column {
+            id: stack
+            objectName: "stack"
+            x: 12 - sections.x
+            width: root.width - 2 * 12
+            // Centred in the panel, at least 12 from its top, on whole
+            // points so that hairlines stay sharp; panel and sections
+            // spring alike, so a new layout glides into place.
+            y: Math.round(Math.max(12, (root.springingPanelHeight - implicitHeight) / 2)) - sections.y
+            spacing: 10
 
-            Image {
-                id: appIcon
-                width: 34; height: 34
-                anchors.verticalCenter: parent.verticalCenter
-                source: "image://orvane/app-icon"
-                sourceSize: Qt.size(68, 68)
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                mipmap: true
-                PremiumHover { hoverScale: 1.05 }
-            }
-            Column {
-                anchors.left: appIcon.right
-                anchors.leftMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                FixedLineText {
-                    text: "Orvane"
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                    color: root.theme.primaryText
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
+            // 1. Header: icon, name and state, the switch.
+            Item {
+                objectName: "header"
+                width: stack.width
+                height: 34
+                StaggerReveal { id: headerReveal; offsetY: -8 }
+
+                Image {
+                    id: appIcon
+                    width: 34; height: 34
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: "image://orvane/app-icon"
+                    sourceSize: Qt.size(68, 68)
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                    PremiumHover { hoverScale: 1.05 }
                 }
-                FixedLineText {
-                    objectName: "status"
-                    text: root.popover.statusText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                    color: root.theme.secondaryText
-                    font.pixelSize: 10
-                    font.weight: Font.Medium
-                }
-            }
-            PremiumSwitchToggleStyle {
-                objectName: "autoCleanSwitch"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                theme: root.theme
-                Accessible.name: root.popover.switchName
-                checked: root.popover.autoCleanEnabled
-                onToggled: on => root.popover.autoCleanEnabled = on
-            }
-        }
-
-        // 2. Hero card: the seal, the one-word state and the micro line.
-        Item {
-            id: hero
-            objectName: "hero"
-            width: stack.width
-            height: root.popover.heroHeight
-            StaggerReveal { id: heroReveal; offsetY: 8 }
-
-            RoundedBox {
-                anchors.fill: parent
-                radius: 21
-                highlight: heroHover.highlight
-                fillColor: root.theme.cardFill
-                strokeColor: root.theme.cardStroke
-            }
-            Column {
-                anchors.centerIn: parent
-                spacing: root.popover.compact ? 5 : 9
-                StatusSealIcon {
-                    objectName: "seal"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    theme: root.theme
-                    symbolName: root.popover.heroSymbolName
-                    glow: root.popover.glow
-                    compact: root.popover.compact
-                    pointer: root.popover.heroPointer
-                }
-                // The title cross-fades to a new word.
-                Item {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.max(titleA.implicitWidth, titleB.implicitWidth)
-                    height: titleA.height
-                    property bool showA: true
-                    property string shown: root.popover.heroTitle
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: shown
-                    Component.onCompleted: titleA.text = shown
-                    onShownChanged: {
-                        showA = !showA
-                        if (showA) titleA.text = shown
-                        else titleB.text = shown
-                    }
+                Column {
+                    anchors.left: appIcon.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
                     FixedLineText {
-                        id: titleA
-                        objectName: "heroTitle"
-                        anchors.centerIn: parent
-                        horizontalAlignment: Text.AlignHCenter
-                        color: root.theme.primaryText
-                        font.pixelSize: root.popover.compact ? 22 : 24
-                        font.bold: true
-                        opacity: parent.showA ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 200 } }
-                    }
-                    FixedLineText {
-                        id: titleB
-                        anchors.centerIn: parent
-                        horizontalAlignment: Text.AlignHCenter
-                        color: root.theme.primaryText
-                        font: titleA.font
-                        opacity: parent.showA ? 0 : 1
-                        Behavior on opacity { NumberAnimation { duration: 200 } }
-                    }
-                }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 5
-                    opacity: 0.92
-                    Image {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 9; height: 9
-                        sourceSize: Qt.size(18, 18)
-                        source: Symbols.url(root.popover.heroMicroSymbolName, root.popover.heroMicroTint)
-                        opacity: root.popover.heroMicroTint.a
-                        smooth: true
-                    }
-                    FixedLineText {
-                        objectName: "heroSubtitle"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.popover.heroSubtitle
-                        Accessible.role: Accessible.StaticText
+                        text: "Orvane"
+                        Accessible.role: Accessible.Heading
                         Accessible.name: text
-                        color: root.popover.heroMicroTint
-                        font.pixelSize: 9
+                        color: root.theme.primaryText
+                        font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }
+                    FixedLineText {
+                        objectName: "status"
+                        text: root.popover.statusText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        color: root.theme.secondaryText
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                    }
+                }
+                PremiumSwitchToggleStyle {
+                    objectName: "autoCleanSwitch"
+                    anchors.right: parent.right
+                    // On a whole point, so that the track's hairlines are sharp.
+                    y: Math.round((parent.height - height) / 2)
+                    theme: root.theme
+                    Accessible.name: root.popover.switchName
+                    checked: root.popover.autoCleanEnabled
+                    onToggled: on => root.popover.autoCleanEnabled = on
                 }
             }
-            // The pointer over the card, for the seal's tilt.
-            HoverHandler {
-                onPointChanged: {
-                    if (hovered)
-                        root.popover.trackHeroPointer(point.position.x, point.position.y, hero.width, hero.height)
+
+            // 2. Hero card: the seal, the one-word state and the micro line.
+            Item {
+                id: hero
+                objectName: "hero"
+                width: stack.width
+                height: root.compact ? 130 : 196
+                Behavior on height {
+                    enabled: root.onScreen
+                    LayoutSpring { id: heroGrowth }
                 }
-                onHoveredChanged: if (!hovered) root.popover.resetHeroPointer()
-            }
-            PremiumHover { id: heroHover; hoverScale: 1.012 }
-        }
+                StaggerReveal { id: heroReveal; offsetY: 8 }
 
-        // 3. Counters.
-        Row {
-            id: stats
-            objectName: "stats"
-            width: stack.width
-            spacing: 7
-            StaggerReveal { id: statsReveal; offsetY: 10 }
-            readonly property real tileWidth: (width - 2 * spacing) / 3
-            StatTile {
-                width: stats.tileWidth
-                theme: root.theme
-                label: root.popover.linksLabel
-                value: String(root.popover.totalCleaned)
-                tint: root.theme.successAccent
-            }
-            StatTile {
-                width: stats.tileWidth
-                theme: root.theme
-                label: root.popover.removedLabel
-                value: String(root.popover.totalTrackersRemoved)
-                tint: root.theme.dangerAccent
-            }
-            StatTile {
-                width: stats.tileWidth
-                theme: root.theme
-                label: root.popover.todayLabel
-                value: String(root.popover.cleanedToday)
-                tint: root.theme.infoAccent
-            }
-        }
-
-        // 4. The last cleaned link.
-        Item {
-            id: last
-            objectName: "last"
-            width: stack.width
-            height: lastColumn.implicitHeight + 2 * 11
-            StaggerReveal { id: lastReveal; offsetY: 12 }
-
-            RoundedBox {
-                anchors.fill: parent
-                radius: 18
-                highlight: lastHover.highlight
-                fillColor: root.theme.cardFill
-                strokeColor: root.theme.cardStroke
-            }
-            Column {
-                id: lastColumn
-                x: 11; y: 11
-                width: last.width - 2 * 11
-                spacing: 8
-                Item {
-                    width: parent.width
-                    height: Math.max(lastLabel.height, badge.visible ? badge.height : 0)
+                RoundedBox {
+                    anchors.fill: parent
+                    radius: 21
+                    highlight: heroHover.highlight
+                    fillColor: root.theme.cardFill
+                    strokeColor: root.theme.cardStroke
+                }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: root.compact ? 5 : 9
+                    StatusSealIcon {
+                        objectName: "seal"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        theme: root.theme
+                        symbolName: root.popover.heroSymbolName
+                        glow: root.popover.glow
+                        compact: root.compact
+                        pointer: root.popover.heroPointer
+                    }
+                    // The title cross-fades to a new word: the old one fades out,
+                    // then the new one in, so the two are never drawn over each other.
+                    Item {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.max(heroTitle.implicitWidth, fadingTitle.implicitWidth)
+                        height: heroTitle.height
+                        property string shown: root.popover.heroTitle
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: shown
+                        Component.onCompleted: heroTitle.text = shown
+                        onShownChanged: {
+                            if (heroTitle.text === shown) return
+                            titleSwap.stop()
+                            fadingTitle.text = heroTitle.text
+                            fadingTitle.opacity = root.onScreen ? heroTitle.opacity : 0
+                            heroTitle.text = shown
+                            heroTitle.opacity = root.onScreen ? 0 : 1
+                            if (root.onScreen) titleSwap.start()
+                        }
+                        SequentialAnimation {
+                            id: titleSwap
+                            NumberAnimation { target: fadingTitle; property: "opacity"; to: 0; duration: 100 }
+                            NumberAnimation { target: heroTitle; property: "opacity"; to: 1; duration: 100 }
+                        }
+                        FixedLineText {
+                            id: fadingTitle
+                            objectName: "fadingTitle"
+                            anchors.centerIn: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            color: root.theme.primaryText
+                            font: heroTitle.font
+                            opacity: 0
+                        }
+                        FixedLineText {
+                            id: heroTitle
+                            objectName: "heroTitle"
+                            anchors.centerIn: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            color: root.theme.primaryText
+                            font.pixelSize: root.compact ? 22 : 24
+                            font.bold: true
+                        }
+                    }
                     Row {
-                        id: lastLabel
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 5
+                        opacity: 0.92
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 12; height: 12
-                            sourceSize: Qt.size(24, 24)
-                            source: Symbols.url("clock.arrow.circlepath", root.theme.secondaryText)
-                            opacity: root.theme.secondaryText.a
+                            width: 9; height: 9
+                            sourceSize: Qt.size(18, 18)
+                            source: Symbols.url(root.popover.heroMicroSymbolName, root.popover.heroMicroTint)
+                            opacity: root.popover.heroMicroTint.a
                             smooth: true
                         }
                         FixedLineText {
+                            objectName: "heroSubtitle"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.popover.lastLabel
+                            text: root.popover.heroSubtitle
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
-                            color: root.theme.secondaryText
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                        }
-                    }
-                    Rectangle {
-                        id: badge
-                        objectName: "badge"
-                        visible: !root.popover.compact
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: badgeText.implicitWidth + 2 * 8
-                        height: badgeText.height + 2 * 4
-                        radius: height / 2
-                        color: root.popover.namedColors.mint
-                        FixedLineText {
-                            id: badgeText
-                            anchors.centerIn: parent
-                            text: root.popover.removedBadgeText
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                            color: root.theme.badgeText
+                            color: root.popover.heroMicroTint
                             font.pixelSize: 9
                             font.weight: Font.DemiBold
                         }
                     }
                 }
-                LinkComparisonView {
-                    objectName: "comparison"
-                    visible: !root.popover.compact
-                    width: parent.width
+                // The pointer over the card, for the seal's tilt.
+                HoverHandler {
+                    onPointChanged: {
+                        if (hovered)
+                            root.popover.trackHeroPointer(point.position.x, point.position.y, hero.width, hero.height)
+                    }
+                    onHoveredChanged: if (!hovered) root.popover.resetHeroPointer()
+                }
+                PremiumHover { id: heroHover; hoverScale: 1.012 }
+            }
+
+            // 3. Counters.
+            Row {
+                id: stats
+                objectName: "stats"
+                width: stack.width
+                spacing: 7
+                StaggerReveal { id: statsReveal; offsetY: 10 }
+                readonly property real tileWidth: (width - 2 * spacing) / 3
+                StatTile {
+                    width: stats.tileWidth
                     theme: root.theme
-                    beforeTitle: root.popover.beforeTitle
-                    afterTitle: root.popover.afterTitle
-                    originalText: root.popover.lastOriginalText
-                    cleanedText: root.popover.lastCleanedText
-                    font: root.popover.linkFont
+                    label: root.popover.linksLabel
+                    value: String(root.popover.totalCleaned)
+                    tint: root.theme.successAccent
                 }
-                PremiumButtonStyle {
-                    objectName: "historyButton"
-                    visible: !root.popover.compact
-                    width: parent.width
-                    kind: PremiumButtonStyle.Kind.Primary
-                    named: root.popover.namedColors
-                    symbolName: "clock.arrow.circlepath"
-                    text: root.popover.historyButtonTitle
-                    onClicked: root.popover.openHistory()
-                    PremiumHover { hoverScale: 1.015 }
+                StatTile {
+                    width: stats.tileWidth
+                    theme: root.theme
+                    label: root.popover.removedLabel
+                    value: String(root.popover.totalTrackersRemoved)
+                    tint: root.theme.dangerAccent
                 }
-                FixedLineText {
-                    objectName: "waiting"
-                    visible: root.popover.compact
-                    width: parent.width
-                    text: root.popover.waitingText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                    color: root.theme.secondaryText
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
+                StatTile {
+                    width: stats.tileWidth
+                    theme: root.theme
+                    label: root.popover.todayLabel
+                    value: String(root.popover.cleanedToday)
+                    tint: root.theme.infoAccent
                 }
             }
-            PremiumHover { id: lastHover; hoverScale: 1.01 }
-        }
 
-        // 5. The error line, when there is one.
-        Item {
-            objectName: "footer"
-            width: stack.width
-            height: errorLine.visible ? errorLine.height : 0
-            StaggerReveal { id: footerReveal; offsetY: 10 }
-            FixedLineText {
-                id: errorLine
-                objectName: "error"
-                visible: root.popover.hasError
-                width: parent.width
-                text: root.popover.errorText
-                // Read whole, even where the line cuts it.
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                color: root.theme.warningText
-                font.pixelSize: 10
-                font.weight: Font.DemiBold
+            // 4. The last cleaned link.
+            Item {
+                id: last
+                objectName: "last"
+                width: stack.width
+                height: lastColumn.implicitHeight + 2 * 11
+                Behavior on height {
+                    enabled: root.onScreen
+                    LayoutSpring { id: lastGrowth }
+                }
+                // While the card grows, what it holds is cut at its edge.
+                clip: lastGrowth.running
+                StaggerReveal { id: lastReveal; offsetY: 12 }
+
+                RoundedBox {
+                    anchors.fill: parent
+                    radius: 18
+                    highlight: lastHover.highlight
+                    fillColor: root.theme.cardFill
+                    strokeColor: root.theme.cardStroke
+                }
+                Column {
+                    id: lastColumn
+                    x: 11; y: 11
+                    width: last.width - 2 * 11
+                    spacing: 8
+                    Item {
+                        width: parent.width
+                        height: Math.max(lastLabel.height, badge.visible ? badge.height : 0)
+                        Row {
+                            id: lastLabel
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 5
+                            Image {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 12; height: 12
+                                sourceSize: Qt.size(24, 24)
+                                source: Symbols.url("clock.arrow.circlepath", root.theme.secondaryText)
+                                opacity: root.theme.secondaryText.a
+                                smooth: true
+                            }
+                            FixedLineText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.popover.lastLabel
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                                color: root.theme.secondaryText
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        Rectangle {
+                            id: badge
+                            objectName: "badge"
+                            visible: !root.compact
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: badgeText.implicitWidth + 2 * 8
+                            height: badgeText.height + 2 * 4
+                            radius: height / 2
+                            color: root.popover.namedColors.mint
+                            FixedLineText {
+                                id: badgeText
+                                anchors.centerIn: parent
+                                text: root.popover.removedBadgeText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                                color: root.theme.badgeText
+                                font.pixelSize: 9
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                    LinkComparisonView {
+                        objectName: "comparison"
+                        visible: !root.compact
+                        width: parent.width
+                        theme: root.theme
+                        beforeTitle: root.popover.beforeTitle
+                        afterTitle: root.popover.afterTitle
+                        originalText: root.popover.lastOriginalText
+                        cleanedText: root.popover.lastCleanedText
+                        font: root.popover.linkFont
+                    }
+                    PremiumButtonStyle {
+                        objectName: "historyButton"
+                        visible: !root.compact
+                        width: parent.width
+                        kind: PremiumButtonStyle.Kind.Primary
+                        named: root.popover.namedColors
+                        symbolName: "clock.arrow.circlepath"
+                        text: root.popover.historyButtonTitle
+                        onClicked: root.popover.openHistory()
+                        PremiumHover { hoverScale: 1.015 }
+                    }
+                    FixedLineText {
+                        objectName: "waiting"
+                        visible: root.compact
+                        width: parent.width
+                        text: root.popover.waitingText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        color: root.theme.secondaryText
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                }
+                PremiumHover { id: lastHover; hoverScale: 1.01 }
+            }
+
+            // 5. The error line, when there is one: wrapped, so that all of it
+            // is read (the folder it names comes last); the panel is taller by
+            // its lines.
+            Item {
+                objectName: "footer"
+                width: stack.width
+                height: errorLine.visible ? errorLine.height : 0
+                StaggerReveal { id: footerReveal; offsetY: 10 }
+                Text {
+                    id: errorLine
+                    objectName: "error"
+                    visible: root.hasError
+                    width: parent.width
+                    height: lineCount * root.popover.errorLineHeight
+                    text: root.errorText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: root.popover.errorLineHeight
+                    color: root.theme.warningText
+                    font: root.popover.errorFont
+                }
             }
         }
     }
@@ -393,7 +476,8 @@ Item {
     // at the top centre as the panel grows. It takes no clicks.
     Shape {
         objectName: "ring"
-        anchors.fill: parent
+        width: root.width
+        height: root.shownPanelHeight
         antialiasing: true
         opacity: Math.max(0, Math.min(1, root.ring))
         transform: Scale {
@@ -405,7 +489,7 @@ Item {
             strokeColor: Qt.rgba(1, 1, 1, 0.15)
             strokeWidth: 1
             fillColor: "transparent"
-            PathSvg { path: Outline.roundedRect(1.5, 1.5, root.width - 3, root.height - 3, 29.5) }
+            PathSvg { path: Outline.roundedRect(1.5, 1.5, root.width - 3, root.shownPanelHeight - 3, 29.5) }
         }
     }
 }

@@ -37,13 +37,23 @@ Item {
         }
     }
 
-    // Off: white at 0.18, hairline at 0.12.
-    RoundedBox {
+    // Off: white at 0.18, hairline at 0.12, and round it the theme's
+    // outline, which keeps the track in sight on a light ground.
+    Item {
         anchors.fill: parent
-        radius: height / 2
-        fillColor: Qt.rgba(1, 1, 1, 0.18)
-        strokeColor: Qt.rgba(1, 1, 1, 0.12)
         opacity: 1 - Math.max(0, Math.min(1, root.amount))
+        RoundedBox {
+            anchors.fill: parent
+            radius: height / 2
+            fillColor: Qt.rgba(1, 1, 1, 0.18)
+            strokeColor: Qt.rgba(1, 1, 1, 0.12)
+        }
+        RoundedBox {
+            objectName: "offOutline"
+            anchors.fill: parent
+            radius: height / 2
+            strokeColor: root.theme.switchOffOutline
+        }
     }
     // On: the theme's two colours from the top leading to the bottom trailing corner.
     Item {
