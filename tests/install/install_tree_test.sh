@@ -22,7 +22,8 @@ fi
 expected=$(
   printf '%s\n' bin/orvane bin/orvane-clean share/applications/orvane.desktop \
     "share/metainfo/$app_id.metainfo.xml" share/icons/hicolor/scalable/apps/orvane.svg \
-    share/man/man1/orvane.1.gz share/man/man1/orvane-clean.1.gz
+    share/man/man1/orvane.1.gz share/man/man1/orvane-clean.1.gz \
+    share/doc/orvane/copyright share/doc/orvane/changelog.gz
   for size in 16 22 24 32 48 64 128 256 512; do echo "share/icons/hicolor/${size}x${size}/apps/orvane.png"; done
 )
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
@@ -44,6 +45,7 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects $metainfo"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
 grep -q '<launchable type="desktop-id">orvane.desktop</launchable>' "$metainfo" || fail "metainfo does not launch orvane.desktop"
+grep -q '<project_license>[^<]' "$metainfo" || fail "metainfo names no project_license"
 
 # Each icon is a PNG of the size its folder names.
 for size in 16 22 24 32 48 64 128 256 512; do
