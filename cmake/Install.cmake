@@ -6,6 +6,7 @@
 #   share/metainfo/<ORVANE_APP_ID>.metainfo.xml
 #   share/icons/hicolor/{16..512}/apps/orvane.png, scalable/apps/orvane.svg
 #   share/man/man1/orvane.1.gz, orvane-clean.1.gz
+#   share/doc/orvane/copyright, changelog.gz
 # The application's pictures and views are compiled into the program, and the
 # information dictionary's values are compiled in as well, so nothing else is
 # read from disk at run time.
@@ -18,7 +19,11 @@
 
 include(GNUInstallDirs)
 
-set(ORVANE_PACKAGE_CONTACT "Orvane developers" CACHE STRING "Maintainer named in the Debian package")
+set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <developers@orvane.org>" CACHE STRING
+  "Maintainer of the Debian package, as Name <address>")
+
+# The release the metainfo and the changelog describe: the project's version and its date.
+set(ORVANE_RELEASE_DATE 2026-12-18)
 
 set(ORVANE_RESOURCES ${PROJECT_SOURCE_DIR}/Sources/OrvaneMac/Resources)
 set(ORVANE_INSTALL_STAGING ${PROJECT_BINARY_DIR}/install-staging)
@@ -55,6 +60,26 @@ else()
     add_custom_target(orvane_manual ALL DEPENDS ${orvane_compressed_pages})
     install(FILES ${orvane_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+
+  # The copyright file and the changelog where Debian keeps them (the folder
+  # is the package's name, not GNUInstallDirs' DOCDIR, which is the project's).
+  # The changelog's one entry is this release, signed by the maintainer on
+  # the release date; a native package's changelog is changelog.gz.
+  set(orvane_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvane)
+  install(FILES packaging/copyright DESTINATION ${orvane_doc_dir})
+  execute_process(COMMAND date -u -R -d "${ORVANE_RELEASE_DATE}"
+    OUTPUT_VARIABLE ORVANE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(packaging/changelog.in ${ORVANE_INSTALL_STAGING}/changelog @ONLY)
+  if(ORVANE_GZIP)
+    add_custom_command(OUTPUT ${ORVANE_INSTALL_STAGING}/changelog.gz
+      COMMAND ${ORVANE_GZIP} -9nc ${ORVANE_INSTALL_STAGING}/changelog > ${ORVANE_INSTALL_STAGING}/changelog.gz
+      DEPENDS ${ORVANE_INSTALL_STAGING}/changelog
+      VERBATIM)
+    add_custom_target(orvane_changelog ALL DEPENDS ${ORVANE_INSTALL_STAGING}/changelog.gz)
+    install(FILES ${ORVANE_INSTALL_STAGING}/changelog.gz DESTINATION ${orvane_doc_dir})
+  else()
+    install(FILES ${ORVANE_INSTALL_STAGING}/changelog DESTINATION ${orvane_doc_dir})
+  endif()
 endif()
 
 if(TARGET orvane AND NOT APPLE)
@@ -79,8 +104,6 @@ if(TARGET orvane AND NOT APPLE)
     set(ORVANE_APPLICATIONS_DIR \"${orvane_DATADIR}/applications\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")")
 
-  # The release the metainfo describes: the project's version and its date.
-  set(ORVANE_RELEASE_DATE 2026-12-18)
   configure_file(${ORVANE_RESOURCES}/orvane.metainfo.xml.in
     ${ORVANE_INSTALL_STAGING}/${ORVANE_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${ORVANE_INSTALL_STAGING}/${ORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -98,11 +121,18 @@ endif()
 # The Debian package.
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR "Orvane")
-set(CPACK_PACKAGE_CONTACT "${ORVANE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${ORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "removes tracking parameters from copied links")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Orvane lives in the system tray and watches the clipboard. When a copied web link carries tracking parameters (utm_*, fbclid, gclid, share tokens and the like), it puts a cleaned copy back on the clipboard, counts it, keeps a short local history and shows a small notice.\nThe command-line tool orvane-clean cleans the links in text files and standard input.")
+# Lines of at most 80 characters, as Debian's tools show them.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Orvane lives in the system tray and watches the clipboard. When a copied web
+link carries tracking parameters (utm_*, fbclid, gclid, share tokens and the
+like), it puts a cleaned copy back on the clipboard, counts it, keeps a short
+local history and shows a small notice.
+
+The command-line tool orvane-clean cleans the links in text files and
+standard input.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -113,7 +143,7 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# A native package: its version is the project's, with no Debian revision.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; the views' QML

@@ -40,7 +40,7 @@ void save(const QImage& image, const QString& path) {
 
 TEST(HistoryScreenshot, CardsAndSheetInBothLanguages) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the history screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const auto& [language, code] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::german, "de"}}) {
         SCOPED_TRACE(code);
@@ -75,7 +75,7 @@ TEST(HistoryScreenshot, CardsAndSheetInBothLanguages) {
 
 TEST(HistoryScreenshot, SheetOfAMegabyteText) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the history screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     HistoryViewFixture f;
     std::string prose;

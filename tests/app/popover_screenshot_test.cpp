@@ -17,7 +17,7 @@ using namespace orvane::tests;
 
 TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     enum class State { empty, cleaned, paused };
@@ -65,7 +65,7 @@ TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
 // every section still hidden.
 TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     PopoverViewFixture f;
     ASSERT_TRUE(f.load()) << qPrintable(f.warningText());

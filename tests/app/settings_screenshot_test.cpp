@@ -20,7 +20,7 @@ using namespace orvane::tests;
 
 TEST(SettingsScreenshot, EveryTabInBothLanguages) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the settings screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     const struct {

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# The Debian package made by CPack from the built tree: its dependencies, and
-# an install and a removal with dpkg into a scratch root whose package
+# The Debian package made by CPack from the built tree: lintian finds no
+# error and no warning in it, its dependencies, and an install and a removal with dpkg into a scratch root whose package
 # database is a copy of this machine's (so dpkg checks the dependencies and
 # file conflicts against what is really installed here, and the machine
 # itself is left alone).
-# Usage: debian_package_test.sh BUILD WORK QML_SOURCES APP_ID
+# Usage: debian_package_test.sh BUILD WORK QML_SOURCES APP_ID VERSION
 set -u
-build=$1 work=$2 qml_sources=$3 app_id=$4
+build=$1 work=$2 qml_sources=$3 app_id=$4 version=$5
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
 done
 
 rm -rf "$work"
 mkdir -p "$work"
-# The tree is built already: the generator named here has no pre-install
-# build step, which for Makefiles re-checks every target (over a minute).
+# The tree is built already; a tree configured by hand for Makefiles would
+# re-check every target before packaging (over a minute), Ninja's does not.
 cat >"$work/CPackConfig.cmake" <<EOF
 include("$build/CPackConfig.cmake")
 set(CPACK_CMAKE_GENERATOR Ninja)
@@ -29,6 +29,17 @@ if ! cpack -G DEB --config "$work/CPackConfig.cmake" -B "$work/out" >"$work/cpac
 fi
 package=$(ls "$work"/out/*.deb)
 echo "package: $(basename "$package"), $(stat -c %s "$package") bytes"
+# A native package: the project's version as it is.
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] ||
+  fail "the package's version is $(dpkg-deb -f "$package" Version), not the project's $version"
+
+# lintian, as Debian checks its own packages: any error or warning fails.
+if lintian --info --fail-on error,warning "$package" >"$work/lintian.log" 2>&1; then
+  echo "lintian: no errors or warnings"
+else
+  grep -v '^running with root privileges' "$work/lintian.log"
+  fail "lintian reports errors or warnings"
+fi
 
 # Dependencies: one comma-separated list of package names (with versions).
 depends=$(dpkg-deb -f "$package" Depends)
@@ -103,7 +114,8 @@ listed=$(dpkg-query --admindir="$admin" -L orvane)
 for file in /usr/bin/orvane /usr/bin/orvane-clean /usr/share/applications/orvane.desktop \
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/icons/hicolor/scalable/apps/orvane.svg \
   /usr/share/icons/hicolor/16x16/apps/orvane.png /usr/share/icons/hicolor/512x512/apps/orvane.png \
-  /usr/share/man/man1/orvane.1.gz /usr/share/man/man1/orvane-clean.1.gz; do
+  /usr/share/man/man1/orvane.1.gz /usr/share/man/man1/orvane-clean.1.gz \
+  /usr/share/doc/orvane/copyright /usr/share/doc/orvane/changelog.gz; do
   grep -qx "$file" <<<"$listed" || fail "dpkg -L does not list $file"
   [ -e "$root$file" ] || fail "$file is not installed"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` of the built tree into PREFIX: exactly the files a Linux
-# desktop looks for, each one accepted by its validator.
+# `cmake --install --strip` of the built tree into PREFIX, as the README has
+# it: exactly the files a Linux desktop looks for, each one accepted by its
+# validator, the programs without their debugging information.
 # Usage: install_tree_test.sh BUILD PREFIX APP_ID
 set -u
 build=$1 prefix=$2 app_id=$3
@@ -11,8 +12,17 @@ for tool in desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
 done
 
+# `cmake --install` writes the list of what it installed to
+# BUILD/install_manifest.txt, from which a user removes an install of their
+# own: that list is put back as it was.
+manifest=$build/install_manifest.txt
+kept=$prefix.manifest
+rm -f "$kept"
+[ -e "$manifest" ] && cp -p "$manifest" "$kept"
+trap 'if [ -e "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi' EXIT
+
 rm -rf "$prefix"
-if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+if ! cmake --install "$build" --prefix "$prefix" --strip >"$prefix.log" 2>&1; then
   cat "$prefix.log"
   echo "FAIL: cmake --install"
   exit 1
@@ -22,7 +32,8 @@ fi
 expected=$(
   printf '%s\n' bin/orvane bin/orvane-clean share/applications/orvane.desktop \
     "share/metainfo/$app_id.metainfo.xml" share/icons/hicolor/scalable/apps/orvane.svg \
-    share/man/man1/orvane.1.gz share/man/man1/orvane-clean.1.gz
+    share/man/man1/orvane.1.gz share/man/man1/orvane-clean.1.gz \
+    share/doc/orvane/copyright share/doc/orvane/changelog.gz
   for size in 16 22 24 32 48 64 128 256 512; do echo "share/icons/hicolor/${size}x${size}/apps/orvane.png"; done
 )
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||')
@@ -31,6 +42,9 @@ if [ "$(sort <<<"$expected")" != "$(sort <<<"$actual")" ]; then
   diff <(sort <<<"$expected") <(sort <<<"$actual")
 fi
 [ -x "$prefix/bin/orvane" ] && [ -x "$prefix/bin/orvane-clean" ] || fail "the programs are not executable"
+for program in orvane orvane-clean; do
+  ! readelf -S "$prefix/bin/$program" | grep -qE '\.(debug_info|symtab)\b' || fail "bin/$program is not stripped"
+done
 
 # The desktop entry starts the installed program by its whole path.
 entry=$prefix/share/applications/orvane.desktop
@@ -44,6 +58,7 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects $metainfo"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
 grep -q '<launchable type="desktop-id">orvane.desktop</launchable>' "$metainfo" || fail "metainfo does not launch orvane.desktop"
+grep -q '<project_license>[^<]' "$metainfo" || fail "metainfo names no project_license"
 
 # Each icon is a PNG of the size its folder names.
 for size in 16 22 24 32 48 64 128 256 512; do
