@@ -84,7 +84,7 @@ TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
 // counters of many digits, in a light and a dark theme and both languages.
 TEST(PopoverScreenshot, ResultWithErrorAndLargeCounters) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the popover screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const OrvaneTheme theme : {OrvaneTheme::light, OrvaneTheme::aurora}) {
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::german}) {

@@ -75,7 +75,7 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
 // cleaning, on one picture, as they would stand on a desktop.
 TEST(SettingsScreenshot, BesideThePopover) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "set ORVANE_SCREENSHOT_DIR to a folder for the settings screenshots";
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         SettingsViewFixture settings;
