@@ -5,9 +5,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QScreen>
 
 #include "SettingsView.h"
@@ -22,9 +21,9 @@ namespace {
 
 // A close hides the window instead of letting Qt release its native window,
 // so the next show() finds it as the user left it.
-class SettingsWindow : public QQuickView {
+class SettingsWindow : public QQuickWindow {
 public:
-    using QQuickView::QQuickView;
+    using QQuickWindow::QQuickWindow;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -39,14 +38,17 @@ AppWindowController::AppWindowController(AppState& appState, UpdateController& u
                                          Scheduler& scheduler)
     : appState_(appState), updateController_(updateController), views_(views), scheduler_(scheduler) {}
 
-// The window (and the view in it) goes before the view model it reads.
-AppWindowController::~AppWindowController() { window_.reset(); }
+// The window (and the view in it, first) goes before the view model it reads.
+AppWindowController::~AppWindowController() {
+    delete view_;
+    window_.reset();
+}
 
 QQuickWindow* AppWindowController::window() const { return window_.get(); }
 
 void AppWindowController::makeWindow() {
     // The engine first: it chooses the renderer before the first Qt Quick window exists.
-    QQmlEngine* engine = views_.engine();
+    views_.engine();
     history_ = std::make_unique<HistoryListModel>(appState_, scheduler_, appState_.clock());
     model_ = std::make_unique<SettingsViewModel>(appState_, updateController_, history_.get());
     // Light or dark as the desktop asks, from the first frame on and whenever it changes.
@@ -57,20 +59,16 @@ void AppWindowController::makeWindow() {
     };
     followScheme();
     QObject::connect(colorScheme_.get(), &ColorScheme::darkChanged, model_.get(), followScheme);
-    window_ = std::make_unique<SettingsWindow>(engine, nullptr);
+    window_ = std::make_unique<SettingsWindow>();
     window_->setTitle(QStringLiteral("Orvane"));
-    window_->setResizeMode(QQuickView::SizeRootObjectToView);
     window_->setMinimumSize(minimumContentSize);
     window_->resize(contentSize);
-    window_->setInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())}});
-    window_->setSource(ViewEngine::viewUrl(QStringLiteral("qml/Settings/SettingsView.qml")));
+    view_ = views_.createView(*window_, QStringLiteral("qml/Settings/SettingsView.qml"),
+                              {{QStringLiteral("settings"), QVariant::fromValue(model_.get())}}, "settings",
+                              ViewEngine::ViewSize::window);
     // Closed, the window is only hidden: its list stops keeping time meanwhile.
     history_->setShown(false);
     QObject::connect(window_.get(), &QWindow::visibleChanged, history_.get(), &HistoryListModel::setShown);
-    if (window_->status() != QQuickView::Ready) {
-        for (const QQmlError& error : window_->errors())
-            qWarning("orvane: the settings view did not load: %s", qPrintable(error.toString()));
-    }
     // Centred once, on the screen of the pointer; later shows leave it where the user put it.
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <memory>
 
-class QQuickView;
+class QQuickItem;
 class QQuickWindow;
 
 namespace orvane {
@@ -52,7 +52,9 @@ private:
     std::unique_ptr<ColorScheme> colorScheme_;
     std::unique_ptr<HistoryListModel> history_;
     std::unique_ptr<SettingsViewModel> model_;
-    std::unique_ptr<QQuickView> window_;
+    std::unique_ptr<QQuickWindow> window_;
+    // The settings view in it, owned by the window.
+    QQuickItem* view_ = nullptr;
 };
 
 }  // namespace orvane

@@ -4,9 +4,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QQmlError>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSurfaceFormat>
 
@@ -294,9 +293,11 @@ CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appStat
 CleanToastPresenter::~CleanToastPresenter() {
     if (sharedPresenter == this) sharedPresenter = nullptr;
     dismissals_.clear();
-    // The windows go before the engine they were built with.
-    delete notice_.view.data();
-    delete warning_.view.data();
+    // The windows go before the engine they were built with, each card's view before its window.
+    for (ToastWindow* slot : {&notice_, &warning_}) {
+        delete slot->root.data();
+        delete slot->view.data();
+    }
 }
 
 CleanToastPresenter* CleanToastPresenter::shared() { return sharedPresenter; }
@@ -314,6 +315,11 @@ void CleanToastPresenter::showTrackerWarning(const LinkCleaningResult& result, s
 void CleanToastPresenter::setAppIcon(const QImage& icon) { views_.setAppIcon(icon); }
 
 QQuickWindow* CleanToastPresenter::window() const { return panel_.data(); }
+
+QQuickItem* CleanToastPresenter::rootItem() const {
+    if (!panel_) return nullptr;
+    return panel_ == warning_.view ? warning_.root.data() : notice_.root.data();
+}
 
 CleanToastViewModel* CleanToastPresenter::viewModel() const {
     if (!panel_) return nullptr;
@@ -354,14 +360,14 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         QPointer<CleanToastViewModel> older = slot.model;
         model->setParent(slot.view);
         slot.model = model;
-        if (QQuickItem* root = slot.view->rootObject()) root->setProperty("toast", QVariant::fromValue(model));
+        if (slot.root) slot.root->setProperty("toast", QVariant::fromValue(model));
         if (older) {
             older->disarm();
             // Later: it may be running the click that replaced it.
             older->deleteLater();
         }
     }
-    QQuickView* window = slot.view;
+    QQuickWindow* window = slot.view;
     window->setGeometry(toastFrame(toastScreenArea(), parameters.size,
                                    popoverFrame_ ? popoverFrame_() : std::optional<QRect>()));
     if (!window->isVisible()) {
@@ -381,7 +387,7 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
     const std::uint64_t key = nextDismissal_++;
     const Seconds duration = std::chrono::nanoseconds(static_cast<std::int64_t>(parameters.durationNanoseconds));
     dismissals_[key] = scheduler_.scheduleOnce(
-        duration, [self = QPointer<CleanToastPresenter>(this), token, captured = QPointer<QQuickView>(window), key] {
+        duration, [self = QPointer<CleanToastPresenter>(this), token, captured = QPointer<QQuickWindow>(window), key] {
             if (!self) return;
             self->dismissals_.erase(key);
             // A newer toast has taken over, or this one is gone already.
@@ -392,7 +398,9 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
 
 void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     const ToastParameters parameters = model->parameters();
-    auto* window = new QQuickView(views_.engine(), nullptr);
+    // The engine first: it chooses the renderer before the first Qt Quick window exists.
+    views_.engine();
+    auto* window = new QQuickWindow();
     window->setTitle(QStringLiteral("Orvane"));
     window->setFlags(toastWindowFlags(parameters.acceptsMouse));
     // Translucency has to be asked for before the platform window exists.
@@ -403,20 +411,18 @@ void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     window->setMinimumSize(parameters.size);
     window->setMaximumSize(parameters.size);
     window->resize(parameters.size);
-    window->setResizeMode(QQuickView::SizeRootObjectToView);
 
     model->setParent(window);
     slot.view = window;
     slot.model = model;
-    window->setInitialProperties({{QStringLiteral("toast"), QVariant::fromValue(model)}});
-    window->setSource(ViewEngine::viewUrl(QStringLiteral("qml/Toast/CleanToastView.qml")));
-    for (const QQmlError& error : window->errors()) qWarning("orvane: toast view: %s", qPrintable(error.toString()));
+    slot.root = views_.createView(*window, QStringLiteral("qml/Toast/CleanToastView.qml"),
+                                  {{QStringLiteral("toast"), QVariant::fromValue(model)}}, "toast",
+                                  ViewEngine::ViewSize::window);
     // The platform window now, so that its type and states can be set before it is first mapped.
     window->create();
 #if QT_CONFIG(xcb)
     // Where the card is as it enters (scaled and moved) and at rest.
-    QPointer<QQuickItem> card = window->rootObject() ? window->rootObject()->findChild<QQuickItem*>(QStringLiteral("card"))
-                                                     : nullptr;
+    QPointer<QQuickItem> card = slot.root ? slot.root->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
     new x11::RoundedWindowShape(window, [card]() -> std::optional<RoundedOutline> {
         if (!card || card->width() <= 0) return std::nullopt;
         const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));

@@ -30,7 +30,7 @@
 #include "PopoverView.h"
 #include "ToastPresenting.h"
 
-class QQuickView;
+class QQuickItem;
 class QQuickWindow;
 class QWindow;
 
@@ -191,6 +191,8 @@ public:
 
     // The toast on screen, or null.
     QQuickWindow* window() const;
+    // The card's view in it, or null.
+    QQuickItem* rootItem() const;
     // What the toast on screen shows, or null.
     CleanToastViewModel* viewModel() const;
     QUuid currentToastId() const { return currentToastId_; }
@@ -198,7 +200,9 @@ public:
 private:
     // One window per kind and the card it shows (or showed last).
     struct ToastWindow {
-        QPointer<QQuickView> view;
+        QPointer<QQuickWindow> view;
+        // The card's view in it.
+        QPointer<QQuickItem> root;
         QPointer<CleanToastViewModel> model;
         bool firstFramePending = false;
     };
@@ -215,7 +219,7 @@ private:
     ToastWindow notice_;
     ToastWindow warning_;
     // The window on screen (one of the two), or null.
-    QPointer<QQuickView> panel_;
+    QPointer<QQuickWindow> panel_;
     QUuid currentToastId_ = QUuid::createUuid();
     // Pending dismissals, kept until each has run (a superseded one runs to
     // its end and finds a stale token).

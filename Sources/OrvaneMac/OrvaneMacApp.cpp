@@ -7,73 +7,17 @@
 
 #include <optional>
 
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-
 #include "AppAssets.h"
 #include "AppServices.h"
 #include "AppWindowController.h"
 #include "CommandLine.h"
-#include "PopoverView.h"
+#include "PopoverViewPanelFactory.h"
 #include "Platform/ClipboardKeeper.h"
 #include "Platform/PopoverPanel.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/StatusItem.h"
 
 namespace orvane {
-
-namespace {
-
-// The popover window with the popover view in it, built once over the run's
-// one view engine with its view model, and shown again at each opening.
-class PopoverViewPanelFactory : public QtPopoverPanelFactory {
-public:
-    explicit PopoverViewPanelFactory(AppServices& services) : services_(services) {}
-    void setController(StatusBarController* controller) { controller_ = controller; }
-
-    // Builds the view if it is not there yet. Done once the launch is over,
-    // so that the first click finds it ready.
-    void prepareView() {
-        if (viewMade_ || !controller_) return;
-        viewMade_ = true;
-        // The engine first: it chooses the renderer, which has to happen
-        // before the first Qt Quick window is made.
-        QQmlEngine* engine = services_.viewEngine.engine();
-        QQuickWindow* window = popoverWindow().window();
-        // The view draws its own background.
-        window->setColor(Qt::transparent);
-        // Owned by the popover window object, which deletes its Qt Quick
-        // window (and the view in it) before its children.
-        auto* model = new PopoverViewModel(services_.appState, controller_->popoverAnimationState(),
-                                           services_.scheduler, &popoverWindow());
-        QObject::connect(model, &PopoverViewModel::historyRequested, controller_,
-                         &StatusBarController::openHistoryFromPopover);
-        QObject::connect(model, &PopoverViewModel::closeRequested, controller_,
-                         [controller = controller_] { controller->closePopover(true); });
-        QQmlComponent component(engine, ViewEngine::viewUrl(QStringLiteral("qml/Popover/PopoverView.qml")));
-        QObject* view = component.createWithInitialProperties({{QStringLiteral("popover"), QVariant::fromValue(model)}});
-        if (auto* item = qobject_cast<QQuickItem*>(view)) {
-            item->setParent(window);
-            item->setParentItem(window->contentItem());
-        } else {
-            qWarning("orvane: the popover view did not load: %s", qPrintable(component.errorString()));
-            delete view;
-        }
-    }
-
-    std::unique_ptr<PopoverPanel> makePanel(QSize size) override {
-        prepareView();
-        return QtPopoverPanelFactory::makePanel(size);
-    }
-
-private:
-    AppServices& services_;
-    StatusBarController* controller_ = nullptr;
-    bool viewMade_ = false;
-};
-
-}  // namespace
 
 // MARK: Delegate
 
@@ -102,7 +46,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     services.clipboardMonitor.start(services.appState);
     // Shown even without a tray: a tray started later still picks it up.
     statusItem_ = std::make_unique<QtStatusItem>();
-    auto panels = std::make_unique<PopoverViewPanelFactory>(services);
+    auto panels = std::make_unique<PopoverViewPanelFactory>(services.appState, services.scheduler, services.viewEngine);
     statusBarController_ = std::make_unique<StatusBarController>(
         services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
         &services.telemetry, &services.updateController, this);

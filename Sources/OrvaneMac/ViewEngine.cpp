@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlError>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickWindow>
@@ -168,6 +170,29 @@ void ViewEngine::setAppIcon(const QImage& icon) {
 void ViewEngine::addImageSource(const QString& name, ImageSource source) {
     QMutexLocker lock(&pictures_->mutex);
     pictures_->sources[name] = std::move(source);
+}
+
+QQuickItem* ViewEngine::createView(QQuickWindow& window, const QString& path, const QVariantMap& properties,
+                                   const char* name, ViewSize size) {
+    QQmlComponent component(engine(), viewUrl(path));
+    QObject* made = component.createWithInitialProperties(properties);
+    auto* view = qobject_cast<QQuickItem*>(made);
+    if (!view) {
+        for (const QQmlError& error : component.errors())
+            qWarning("orvane: the %s view did not load: %s", name, qPrintable(error.toString()));
+        if (made) qWarning("orvane: the %s view did not load: its root is not an Item", name);
+        delete made;
+        return nullptr;
+    }
+    view->setParent(window.contentItem());
+    view->setParentItem(window.contentItem());
+    if (size == ViewSize::window) {
+        const auto fit = [view, window = &window] { view->setSize(QSizeF(window->size())); };
+        fit();
+        QObject::connect(&window, &QWindow::widthChanged, view, fit);
+        QObject::connect(&window, &QWindow::heightChanged, view, fit);
+    }
+    return view;
 }
 
 QUrl ViewEngine::viewUrl(const QString& path) { return QUrl(QStringLiteral("qrc:/Orvane/") + path); }

@@ -11,11 +11,13 @@
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 
 class QQmlEngine;
+class QQuickWindow;
 
 namespace orvane {
 
@@ -39,6 +41,17 @@ public:
     void setAppIcon(const QImage& icon);
     // Serves "image://orvane/<name>/..." with `source` from now on.
     void addImageSource(const QString& name, ImageSource source);
+
+    // How a view's root item is sized in its window: by its own bindings, or
+    // kept the size of the window.
+    enum class ViewSize { own, window };
+
+    // Makes the view of the module file `path` (see viewUrl) with
+    // `properties` set as it is made (its required properties), as the root
+    // item of `window`'s content, which owns it. A view that does not load is
+    // null; its errors go to the log as "orvane: the <name> view did not load: ...".
+    QQuickItem* createView(QQuickWindow& window, const QString& path, const QVariantMap& properties,
+                           const char* name, ViewSize size);
 
     // A file of the module, by its path inside Sources/OrvaneMac (e.g. "qml/Toast/CleanToastView.qml").
     static QUrl viewUrl(const QString& path);

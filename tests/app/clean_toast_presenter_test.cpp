@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,7 +53,8 @@ void processDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEve
 bool offScreen(const QPointer<QQuickWindow>& window) { return !window || !window->isVisible(); }
 
 // The view's root item and its entrance (0 before, 1 in place).
-QQuickItem* cardRoot(QQuickWindow* window) { return qobject_cast<QQuickView*>(window)->rootObject(); }
+// The card's view: the one item in the window's content.
+QQuickItem* cardRoot(QQuickWindow* window) { return window->contentItem()->childItems().value(0); }
 double appear(QQuickWindow* window) { return cardRoot(window)->property("appear").toDouble(); }
 bool running(QQuickWindow* window, const char* animation) {
     const QObject* found = cardRoot(window)->findChild<QObject*>(QString::fromLatin1(animation));

@@ -19,7 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,15 +74,16 @@ TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
             } else {
                 presenter.show(tests::threeParametersRemoved());
             }
-            auto* window = qobject_cast<QQuickView*>(presenter.window());
+            QQuickWindow* window = presenter.window();
             ASSERT_NE(window, nullptr);
-            ASSERT_NE(window->rootObject(), nullptr);
+            QQuickItem* card = presenter.rootItem();
+            ASSERT_NE(card, nullptr);
             // The entrance spring runs on Qt's animation clock, which a slow
             // software GL stretches; it ends exactly on 1.
-            const auto settled = [&] { return window->rootObject()->property("appear").toDouble() == 1.0; };
+            const auto settled = [&] { return card->property("appear").toDouble() == 1.0; };
             EXPECT_TRUE(QTest::qWaitFor(settled, 5000)) << "the entrance did not settle";
             // The same moment of the breathing each time: at rest, the tint from the top left.
-            const auto atRest = [&] { return window->rootObject()->property("shine").toDouble() < 0.02; };
+            const auto atRest = [&] { return card->property("shine").toDouble() < 0.02; };
             EXPECT_TRUE(QTest::qWaitFor(atRest, 8000)) << "the breathing never came back to rest";
             const QImage image = window->grabWindow();
             ASSERT_FALSE(image.isNull());
