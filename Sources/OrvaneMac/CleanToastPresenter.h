@@ -27,7 +27,7 @@
 
 #include "LocalizedStrings.h"
 #include "Platform/Scheduler.h"
-#include "PopoverView.h"
+#include "Theme.h"
 #include "ToastPresenting.h"
 
 class QQuickItem;
@@ -71,13 +71,6 @@ Qt::WindowFlags toastWindowFlags(bool acceptsMouse);
 // states when it is unmapped, so this goes before every map. Does nothing on
 // other platforms.
 void markAsNotificationWindow(QWindow* window);
-
-// The card's shadow as a picture the size of the window: black at 0.22 under
-// the rounded card (corner radius 24), offset downwards and blurred. The
-// window leaves only a few points around the card, so offset and blur are
-// scaled to that room and the shadow fades out before the window's edges,
-// where it would otherwise be cut off straight.
-QImage renderToastShadow(QSize windowSize, const QRectF& card);
 
 // The index of the screen in `screens` that holds the centre of `window`, else
 // the one that holds most of it; -1 when none holds any of it.

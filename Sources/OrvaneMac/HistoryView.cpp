@@ -1,7 +1,7 @@
 #include "HistoryView.h"
 
 #include "EngineText.h"
-#include "PopoverView.h"
+#include "Theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -52,4 +52,8 @@ QRegion RoundedOutline::region() const {
     return QRegion(polygon().toPolygon(), Qt::WindingFill);
 }
 
+QString OutlinePaths::roundedRect(qreal x, qreal y, qreal width, qreal height, qreal radius) const {
+    return RoundedOutline(QRectF(x, y, std::max<qreal>(0, width), std::max<qreal>(0, height)), radius).svgPath();
+}
+
 }  // namespace orvane

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "PopoverView.h"
+#include "Theme.h"
 
 namespace orvane {
 

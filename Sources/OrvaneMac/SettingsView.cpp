@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 
-#include "PopoverView.h"
 #include "StatusBarController.h"
 #include "UpdateController.h"
 

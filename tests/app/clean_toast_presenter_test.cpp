@@ -1,5 +1,6 @@
 #include "CleanToastPresenter.h"
 #include "RoundedOutline.h"
+#include "ToastPictures.h"
 
 #include "AppState.h"
 #include "Platform/Clipboard.h"

@@ -1,6 +1,5 @@
 import QtQuick
 import Orvane
-import "../Style/Outline.js" as Outline
 
 // The link as it was copied and as it was cleaned, one row each.
 Column {
@@ -19,7 +18,7 @@ Column {
         title: root.beforeTitle
         text: root.originalText
         font: root.font
-        color: Outline.withAlpha(root.theme.dangerAccent, 0.8)
+        color: Theme.withOpacity(root.theme.dangerAccent, 0.8)
     }
     LinkPreviewRow {
         width: root.width
@@ -27,6 +26,6 @@ Column {
         title: root.afterTitle
         text: root.cleanedText
         font: root.font
-        color: Outline.withAlpha(root.theme.successAccent, 0.9)
+        color: Theme.withOpacity(root.theme.successAccent, 0.9)
     }
 }

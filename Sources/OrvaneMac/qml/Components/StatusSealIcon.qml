@@ -1,6 +1,5 @@
 import QtQuick
 import Orvane
-import "../Style/Outline.js" as Outline
 
 // The badge in the hero card: a soft halo, a glassy tile and the two-colour
 // symbol over it. Tile and symbol tilt towards the pointer (the symbol a
@@ -43,7 +42,7 @@ Item {
         anchors.centerIn: parent
         diameter: root.compact ? 62 + 14 * root.glowAmount : 78 + 18 * root.glowAmount
         blur: 18
-        color: Outline.withAlpha(root.theme.infoAccent, 0.13 + 0.11 * root.glowAmount)
+        color: Theme.withOpacity(root.theme.infoAccent, 0.13 + 0.11 * root.glowAmount)
         scale: 1 + 0.08 * root.glowAmount
     }
 
@@ -72,7 +71,7 @@ Item {
             anchors.verticalCenterOffset: 10 + 6 * root.ph
             diameter: root.tileSize
             blur: 16
-            color: Outline.withAlpha(root.theme.infoAccent, 0.18)
+            color: Theme.withOpacity(root.theme.infoAccent, 0.18)
         }
         RoundedBox {
             anchors.fill: parent
@@ -106,14 +105,14 @@ Item {
             anchors.verticalCenterOffset: 8 + 7 * root.ph
             diameter: root.symbolSize * 0.9
             blur: 14
-            color: Outline.withAlpha(root.theme.successAccent, 0.3)
+            color: Theme.withOpacity(root.theme.successAccent, 0.3)
         }
         Image {
             anchors.fill: parent
             sourceSize: Qt.size(2 * root.symbolSize, 2 * root.symbolSize)
             source: root.symbolName === "" ? ""
                   : Symbols.twoColorUrl(root.symbolName, root.theme.successAccent,
-                                        Outline.withAlpha(root.theme.primaryText, 0.92))
+                                        Theme.withOpacity(root.theme.primaryText, 0.92))
             smooth: true
             mipmap: true
         }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
 import Orvane
-import "../Style/Outline.js" as Outline
 
 // The popover: the morphing panel, and over it the header, the hero card, the
 // counters, the last-link card and the error line, revealed one after

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Orvane
-import "Outline.js" as Outline
+import "SoftEdge.js" as SoftEdge
 
 // The theme's gradient with two soft glows over it, swinging between two
 // states over 18 s and back while its window is on screen. Each layer is
@@ -62,7 +62,7 @@ Shape {
         readonly property real cy: root.height / 2 + dy
         readonly property real reach: diameter / 2 + 1.5 * blur
         function stop(position) {
-            return Outline.withAlpha(color, Outline.softEdge(position * reach, diameter / 2, blur))
+            return Theme.withOpacity(color, SoftEdge.softEdge(position * reach, diameter / 2, blur))
         }
         strokeColor: "transparent"
         fillGradient: RadialGradient {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import "Outline.js" as Outline
+import Orvane
 
 // A filled rounded rectangle with an optional hairline just inside its edge.
 Shape {

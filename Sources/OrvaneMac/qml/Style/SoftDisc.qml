@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
-import "Outline.js" as Outline
+import Orvane
+import "SoftEdge.js" as SoftEdge
 
 // A disc of `color` and `diameter` blurred with `blur`, centred on the item's
 // centre (the item itself may be any size; the glow reaches a little over
@@ -17,7 +18,7 @@ Shape {
     height: 2 * reach
 
     function stop(position) {
-        return Outline.withAlpha(disc.color, Outline.softEdge(position * reach, diameter / 2, blur))
+        return Theme.withOpacity(disc.color, SoftEdge.softEdge(position * reach, diameter / 2, blur))
     }
 
     antialiasing: true

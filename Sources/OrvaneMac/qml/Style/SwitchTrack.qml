@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import "Outline.js" as Outline
+import Orvane
 
 // The track of a switch that is on: a capsule with a diagonal two-colour
 // gradient and a hairline at white 0.26.
