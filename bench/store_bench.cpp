@@ -38,7 +38,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 #include "corpus.h"
 #include "MemoryClipboard.h"
 #include "MemoryLoginItems.h"

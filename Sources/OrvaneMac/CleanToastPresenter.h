@@ -28,7 +28,7 @@
 #include "LocalizedStrings.h"
 #include "Platform/Scheduler.h"
 #include "Theme.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 
 class QQuickItem;
 class QQuickWindow;

@@ -9,7 +9,7 @@
 #include "AppState.h"
 #include "OrvaneCore/Unicode.h"
 #include "Platform/Clipboard.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 
 namespace orvane {
 

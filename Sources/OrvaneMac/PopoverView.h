@@ -158,6 +158,9 @@ public:
     static constexpr Seconds glowDuration{1.15};
     static constexpr int heroHeightWithResult = 196;
     static constexpr int heroHeightCompact = 130;
+    // The popover's sizes, for the view and for the window that holds it
+    // (StatusBarController::popoverContentSize): its width, and its height
+    // with a last result and without one, before the room of an error line.
     static constexpr int viewWidthPoints = 306;
     static constexpr int viewHeightWithResult = 536;
     static constexpr int viewHeightCompact = 386;

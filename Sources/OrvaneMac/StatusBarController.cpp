@@ -199,7 +199,7 @@ void StatusBarController::openHistoryFromPopover() {
 // MARK: Size and place
 
 QSize StatusBarController::popoverContentSize() const {
-    return QSize(popoverWidth, PopoverViewModel::heightFor(appState_));
+    return QSize(PopoverViewModel::viewWidthPoints, PopoverViewModel::heightFor(appState_));
 }
 
 void StatusBarController::positionPopoverPanel(PopoverPanel& panel, QSize size) {

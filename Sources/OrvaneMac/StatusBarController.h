@@ -18,29 +18,13 @@
 #include "Platform/PopoverPanel.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusItem.h"
-#include "SettingsChoices.h"
+#include "Presenting.h"
 
 namespace orvane {
 
 class AppState;
 class ClipboardMonitor;
 class TelemetryService;
-
-// Opens (or brings forward) the settings window on a tab.
-class AppWindowPresenting {
-public:
-    virtual ~AppWindowPresenting() = default;
-    virtual void showAppWindow(AppTab tab) = 0;
-};
-
-// What the menu needs of the update controller: whether there is an updater,
-// and a check the user asked for.
-class UpdateChecking {
-public:
-    virtual ~UpdateChecking() = default;
-    virtual bool hasUpdater() const = 0;
-    virtual void checkForUpdates() = 0;
-};
 
 // Notifications for the whole process.
 class OrvaneNotifications : public QObject {
@@ -59,9 +43,6 @@ signals:
 class StatusBarController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int popoverWidth = 306;
-    static constexpr int popoverHeightWithResult = 536;
-    static constexpr int popoverHeightEmpty = 386;
     static constexpr double activeOpacity = 1.0;
     static constexpr double pausedOpacity = 0.38;
     static constexpr double activePulseOpacity = 0.45;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "StatusBarController.h"
+#include "Presenting.h"
 
 namespace orvane {
 

@@ -10,7 +10,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "Platform/LoginItems.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/Scheduler.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 #include "HistoryViewFixture.h"
 #include "TestSupport.h"
 #include "MemoryClipboard.h"

@@ -13,7 +13,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusItem.h"
 #include "TelemetryService.h"
-#include "ToastPresenting.h"
+#include "Presenting.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
