@@ -148,7 +148,7 @@ int run(const Options& options, const char* program) {
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    AppServices& services = *AppServices::shared();
+    AppServices& services = delegate.services();
     QElapsedTimer waiting;
     waiting.start();
     while (services.appState.isReadingStoredHistory() && waiting.elapsed() < 30000) settle(20);

@@ -19,29 +19,14 @@ std::unique_ptr<Clipboard> makeSystemClipboard() {
 #endif
 }
 
-namespace {
-AppServices* sharedServices = nullptr;
-}
-
 AppServices::AppServices()
     : clipboard(makeSystemClipboard()),
       bundleInfo(BundleInfo::main()),
       telemetry(store, scheduler, clock, bundleInfo),
       appState(store, clock, *clipboard, loginItems, &telemetry),
       toastPresenter(scheduler, appState, viewEngine),
-      clipboardMonitor(*clipboard, scheduler, toastPresenter) {
-    Q_ASSERT(!sharedServices);
-    sharedServices = this;
-    TelemetryService::setShared(&telemetry);
-    CleanToastPresenter::setShared(&toastPresenter);
-}
+      clipboardMonitor(*clipboard, scheduler, toastPresenter) {}
 
-AppServices::~AppServices() {
-    if (CleanToastPresenter::shared() == &toastPresenter) CleanToastPresenter::setShared(nullptr);
-    if (TelemetryService::shared() == &telemetry) TelemetryService::setShared(nullptr);
-    sharedServices = nullptr;
-}
-
-AppServices* AppServices::shared() { return sharedServices; }
+AppServices::~AppServices() = default;
 
 }  // namespace orvane

@@ -45,15 +45,11 @@ std::unique_ptr<Clipboard> makeSystemClipboard();
 
 class AppServices {
 public:
-    // Needs the application object (clipboard, timers). Installs the
-    // telemetry service and the presenter as their shared instances.
+    // Needs the application object (clipboard, timers).
     AppServices();
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
-
-    // The instance of this run, or null before it is made.
-    static AppServices* shared();
 
     // Declared in the order they are made, so the store is destroyed last,
     // after everything that writes to it; it writes what is pending then.

@@ -245,16 +245,6 @@ void AppState::setAppTheme(OrvaneTheme theme) {
     if (theme != old) track(TelemetryEventName::themeChanged);
 }
 
-std::optional<QString> AppState::lastOriginalClipboardValue() const {
-    if (!lastResult_) return std::nullopt;
-    return fromEngineText(lastResult_->originalText);
-}
-
-std::optional<QString> AppState::lastCleanedClipboardValue() const {
-    if (!lastResult_) return std::nullopt;
-    return fromEngineText(lastResult_->cleanedText);
-}
-
 void AppState::record(const LinkCleaningResult& result) { record(std::make_shared<const LinkCleaningResult>(result)); }
 
 void AppState::record(std::shared_ptr<const LinkCleaningResult> result) {

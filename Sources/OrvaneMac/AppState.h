@@ -128,11 +128,6 @@ public:
     // leaves this one.
     void setStoreWriteFailure(std::optional<QString> folder);
 
-    // The texts of the last recorded cleaning as a whole, converted when asked
-    // for, so that no second copy is kept.
-    std::optional<QString> lastOriginalClipboardValue() const;
-    std::optional<QString> lastCleanedClipboardValue() const;
-
 signals:
     void activeAppTabChanged();
     void autoCleanEnabledChanged();

@@ -26,8 +26,6 @@ namespace {
 // QT_LOGGING_RULES="orvane.toast.debug=true".
 Q_LOGGING_CATEGORY(lcToast, "orvane.toast", QtWarningMsg)
 
-CleanToastPresenter* sharedPresenter = nullptr;
-
 // The card's own pictures in the view engine: "toast/glow" and "toast/shadow/...".
 const QString kImageSource = QStringLiteral("toast");
 const QString kGlowId = QStringLiteral("glow");
@@ -191,7 +189,6 @@ CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appStat
 }
 
 CleanToastPresenter::~CleanToastPresenter() {
-    if (sharedPresenter == this) sharedPresenter = nullptr;
     dismissals_.clear();
     // The windows go before the engine they were built with, each card's view before its window.
     for (ToastWindow* slot : {&notice_, &warning_}) {
@@ -199,10 +196,6 @@ CleanToastPresenter::~CleanToastPresenter() {
         delete slot->view.data();
     }
 }
-
-CleanToastPresenter* CleanToastPresenter::shared() { return sharedPresenter; }
-
-void CleanToastPresenter::setShared(CleanToastPresenter* presenter) { sharedPresenter = presenter; }
 
 void CleanToastPresenter::show(const LinkCleaningResult& result) { show(result, nullptr); }
 

@@ -165,10 +165,6 @@ public:
     CleanToastPresenter(Scheduler& scheduler, AppState& appState, ViewEngine& views, QObject* parent = nullptr);
     ~CleanToastPresenter() override;
 
-    // The application's one presenter, once it has installed it.
-    static CleanToastPresenter* shared();
-    static void setShared(CleanToastPresenter* presenter);
-
     // The cleaned notice for a result that is already on the clipboard.
     void show(const LinkCleaningResult& result) override;
     // The tracker warning for a result not applied yet; its button runs

@@ -50,6 +50,8 @@ public:
 
     // Null before the first showAppWindow().
     AppWindowController* appWindowController() const { return appWindowController_.get(); }
+    // The services of the run, made with the delegate.
+    AppServices& services() const { return *services_; }
 
     static constexpr Seconds flushDelay{0.2};
     // The flush's chance to start before the event loop ends.

@@ -106,7 +106,7 @@ private:
 class PopoverViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the status bar controller")
+    QML_UNCREATABLE("made by the popover's panel factory")
     Q_PROPERTY(orvane::OrvaneThemePalette palette READ palette NOTIFY paletteChanged)
     Q_PROPERTY(orvane::NamedColors namedColors READ namedColors CONSTANT)
     Q_PROPERTY(orvane::PopoverSequence* sequence READ sequence CONSTANT)

@@ -134,7 +134,6 @@ void StatusBarController::togglePopover() {
     positionPopoverPanel(*panel, size);
     if (popoverPanel_) popoverPanel_->close();
     popoverPanel_ = std::move(panel);
-    emit popoverOpened(popoverPanel_.get());
     if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_.telemetryContext());
     stopOutsideClickMonitor();
     startOutsideClickMonitor();

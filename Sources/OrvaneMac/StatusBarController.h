@@ -1,7 +1,8 @@
 // The tray item and what hangs off it: the icon (dimmed while paused, a short
 // pulse after each cleaning), the tooltip, the menu of a right click, and the
-// popover that a left click opens under the item, with a short lock-out of
-// further clicks while it opens or closes.
+// popover that a left click opens by the item (below it, or above a tray at
+// the bottom edge), with a short lock-out of further clicks while it opens
+// or closes.
 #pragma once
 
 #include <QList>
@@ -89,8 +90,6 @@ public:
 signals:
     // The quit entry: the application delegate answers.
     void quitRequested();
-    // A panel was made and shown; the popover's view goes into it.
-    void popoverOpened(orvane::PopoverPanel* panel);
 
 private:
     void setUpStatusItem();

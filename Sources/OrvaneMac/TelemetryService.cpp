@@ -81,8 +81,6 @@ QString buildArchitecture() {
     return qtName;
 }
 
-TelemetryService* sharedService = nullptr;
-
 }  // namespace
 
 // MARK: Envelope and batch
@@ -191,12 +189,7 @@ std::optional<QUrl> TelemetryService::endpointURL() const {
     return TelemetryConfig::endpointURL(bundleInfo_, builtInEndpointBase_);
 }
 
-TelemetryService::~TelemetryService() {
-    if (sharedService == this) sharedService = nullptr;
-}
-
-TelemetryService* TelemetryService::shared() { return sharedService; }
-void TelemetryService::setShared(TelemetryService* service) { sharedService = service; }
+TelemetryService::~TelemetryService() = default;
 
 QString TelemetryService::installID() const {
     if (const auto stored = store_.stringValue(installIDKey)) return *stored;

@@ -117,10 +117,6 @@ public:
                      QString builtInEndpointBase, QObject* parent = nullptr);
     ~TelemetryService() override;
 
-    // The application's instance; installed by the application at start-up.
-    static TelemetryService* shared();
-    static void setShared(TelemetryService* service);
-
     // Where batches go; nothing when neither the bundle nor the build names a place.
     std::optional<QUrl> endpointURL() const;
     // Records one event when telemetry is on and an endpoint exists.

@@ -477,8 +477,8 @@ TEST_F(AppStateTest, RecordCountsStoresKeepsHistoryAndTracks) {
     EXPECT_EQ(state->totalCleaned(), 1);
     EXPECT_EQ(state->totalTrackersRemoved(), 3);
     EXPECT_EQ(state->cleanedToday(), 1);
-    EXPECT_EQ(state->lastOriginalClipboardValue(), QString::fromStdString(result.originalText));
-    EXPECT_EQ(state->lastCleanedClipboardValue(), QString::fromStdString(result.cleanedText));
+    EXPECT_EQ(fromEngineText(state->lastResult()->originalText), QString::fromStdString(result.originalText));
+    EXPECT_EQ(fromEngineText(state->lastResult()->cleanedText), QString::fromStdString(result.cleanedText));
 
     ASSERT_EQ(state->historyEntries().size(), 1);
     const CleanHistoryEntry& entry = state->historyEntries().first();

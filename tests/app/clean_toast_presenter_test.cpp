@@ -513,16 +513,11 @@ TEST(ToastShadow, FollowsTheRoundedCard) {
     }
 }
 
-TEST_F(CleanToastPresenterTest, SharedIsTheInstalledPresenter) {
-    EXPECT_EQ(CleanToastPresenter::shared(), nullptr);
-    CleanToastPresenter::setShared(&presenter);
-    EXPECT_EQ(CleanToastPresenter::shared(), &presenter);
+TEST_F(CleanToastPresenterTest, DestroyedPresenterLeavesNoDismissalBehind) {
     {
         CleanToastPresenter other(scheduler, appState, views);
-        CleanToastPresenter::setShared(&other);
         other.show(sampleResult());
     }
-    EXPECT_EQ(CleanToastPresenter::shared(), nullptr) << "a destroyed presenter is not left behind";
     EXPECT_EQ(scheduler.pendingTimers(), 0u) << "its dismissal went with it";
 }
 
