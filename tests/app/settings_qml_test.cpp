@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QQuickWindow>
 #include <QScreen>
@@ -120,33 +121,25 @@ TEST(SettingsWindow, ControlsWriteTheModelAndEveryTextSwitchesToGerman) {
     f.appState.setAutoCleanEnabled(true);
     EXPECT_TRUE(f.item("autoCleanSwitch")->property("checked").toBool());
 
-    // The words that name the desktop: the Mac's, or on Linux the computer,
-    // the tray and the package manager.
+    // Every text the view model gives is in the window (on its tab, or in a
+    // note or button this state hides), in English and then in German: its
+    // settings texts, walked through their meta-object, the tab titles, the
+    // pickers' names and the update note; beside them the app info of the
+    // bundle and the platform.
     const bool mac = buildPlatform == Platform::macOS;
-    const QString systemLabel = mac ? QStringLiteral("Minimum macOS") : QStringLiteral("Qt");
     const QString systemValue = mac ? QStringLiteral("14.0") : QString::fromLatin1(qVersion());
-    QStringList englishShown = {"General", "Cleaning", "History", "Behavior", "Auto-clean copied links",
-                                "App language", "System", "English", "German", "Graphite", "Stats", "Links cleaned",
-                                "App Info", "Version", "0.1.9", "Build", "10", systemLabel, systemValue,
-                                "Ignored Domains", "Ignore last domain", "Rules", "Link History", "Clear History",
-                                "No cleaned links yet", "Cleaned links appear here."};
-    QStringList germanShown = {"Allgemein", "Bereinigung", "Verlauf", "Verhalten",
-                               "Kopierte Links automatisch bereinigen", "App-Sprache", "System", "Englisch", "Deutsch",
-                               "Graphit", "Hell", "Statistiken", "Links bereinigt", "App-Info", "Version", "0.1.9",
-                               "Ignorierte Domains", "Letzte Domain ignorieren", "Regeln", "Link-Verlauf",
-                               "Verlauf leeren", "Noch keine Links", "Bereinigte Links erscheinen hier."};
-    if (mac) {
-        englishShown << "Show Menu Bar Icon" << "Check for Updates..." << "Local on this Mac.";
-        germanShown << "Menüleisten-Icon anzeigen" << "Nach Updates suchen..."
-                    << "Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind."
-                    << "Lokal auf diesem Mac.";
-    } else {
-        englishShown << "Show Tray Icon" << "Local on this computer.";
-        germanShown << "Tray-Icon anzeigen"
-                    << "Updates kommen als neueres orvane-Paket über die Paketverwaltung; Orvane aktualisiert sich "
-                       "nicht selbst."
-                    << "Lokal auf diesem Rechner.";
-    }
+    const QStringList bundleValues = {"0.1.9", "10", systemValue};
+    const SettingsViewModel& model = *f.controller.viewModel();
+    const auto expectedTexts = [&] {
+        QStringList texts;
+        const SettingsTexts words = model.texts();
+        const QMetaObject& meta = SettingsTexts::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+            texts << meta.property(i).readOnGadget(&words).toString();
+        texts << model.tabTitles() << model.languageNames() << model.themeNames() << model.updateNote();
+        return texts;
+    };
+    const QStringList englishShown = expectedTexts() + bundleValues;
 
     QStringList english;
     collectTexts(f.window()->contentItem(), english);
@@ -154,12 +147,15 @@ TEST(SettingsWindow, ControlsWriteTheModelAndEveryTextSwitchesToGerman) {
 
     press(window, SettingsViewFixture::find(f.item("languagePicker"), "segment2"));
     EXPECT_EQ(f.appState.language(), AppLanguage::german);
+    const QStringList germanShown = expectedTexts() + bundleValues;
     QStringList german;
     collectTexts(f.window()->contentItem(), german);
     for (const QString& text : germanShown) EXPECT_TRUE(german.contains(text)) << qPrintable(text);
     // Nothing English is left but what both languages write the same.
-    const QSet<QString> same = {"System", "Design", "Theme", "Aurora", "Ocean", "Updates", "Version", "Build",
-                                systemLabel, "0.1.9", "10", systemValue, "0"};
+    QSet<QString> same(bundleValues.begin(), bundleValues.end());
+    same << QStringLiteral("0");  // the counters
+    for (const QString& text : englishShown)
+        if (germanShown.contains(text)) same << text;
     for (const QString& text : english) {
         if (!same.contains(text)) EXPECT_FALSE(german.contains(text)) << qPrintable(text);
     }

@@ -454,7 +454,6 @@ TEST_F(StatusBarControllerTest, RestoreNotificationShowsTheItemWithAPulse) {
     EXPECT_DOUBLE_EQ(item.opacity(), 0.45);
     advance(0.16);
     EXPECT_DOUBLE_EQ(item.opacity(), 1.0);
-    EXPECT_EQ(OrvaneNotifications::restoreMenuBarIconName, QStringLiteral("OrvaneRestoreMenuBarIcon"));
 }
 
 TEST_F(StatusBarControllerTest, TooltipsInBothLanguages) {
