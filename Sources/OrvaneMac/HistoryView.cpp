@@ -13,7 +13,7 @@
 
 namespace orvane {
 
-// MARK: - Relative time
+// Relative time
 
 namespace {
 
@@ -76,7 +76,7 @@ Seconds untilRelativeTimeChanges(const QDateTime& then, const QDateTime& now) {
     return Seconds(double(next - elapsed) / 1000.0);
 }
 
-// MARK: - Texts of a card
+// Texts of a card
 
 QString removedNamesText(const QStringList& names) { return names.mid(0, 4).join(QStringLiteral(", ")); }
 
@@ -127,7 +127,7 @@ QString twoEndedPreview(const QString& text, const QFont& font, qreal width, int
     return aroundEllipsis(line, lo);
 }
 
-// MARK: - Colours
+// Colours
 
 HistoryColors::HistoryColors(const SettingsLook& look) {
     primary = look.primaryText;
@@ -147,7 +147,7 @@ HistoryColors HistoryColors::current() {
     return HistoryColors(SettingsLook(window.lightnessF() < 0.5));
 }
 
-// MARK: - Texts shared by the card and the sheet
+// Texts shared by the card and the sheet
 
 namespace {
 
@@ -162,7 +162,7 @@ QString copyCleanLinkText(const LocalizedStrings& s) {
 
 }  // namespace
 
-// MARK: - Blocks of a long text
+// Blocks of a long text
 
 HistoryTextBlocks::HistoryTextBlocks(QString text, QObject* parent)
     : QAbstractListModel(parent), text_(std::move(text)) {
@@ -223,7 +223,7 @@ QVariant HistoryTextBlocks::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> HistoryTextBlocks::roleNames() const { return {{TextRole, "blockText"}}; }
 
-// MARK: - Detail sheet
+// Detail sheet
 
 HistoryEntryDetail::HistoryEntryDetail(AppState& appState, CleanHistoryEntry entry, QObject* parent)
     : QObject(parent),
@@ -266,7 +266,7 @@ void HistoryEntryDetail::setColors(const HistoryColors& colors) {
 void HistoryEntryDetail::restoreOriginal() { appState_.restoreOriginalLink(entry_); }
 void HistoryEntryDetail::copyCleanLink() { appState_.copyCleanedLink(entry_); }
 
-// MARK: - List
+// List
 
 HistoryListModel::HistoryListModel(AppState& appState, Scheduler& scheduler, Clock& clock, QObject* parent)
     : QAbstractListModel(parent), appState_(appState), scheduler_(scheduler), clock_(clock) {

@@ -19,7 +19,7 @@
 
 namespace orvane {
 
-// MARK: Delegate
+// Delegate
 
 AppDelegate::AppDelegate() : services_(std::make_unique<AppServices>()) {
     services_->toastPresenter.setAppIcon(AppAssets::image(AppAssets::appIconName));
@@ -100,7 +100,7 @@ void AppDelegate::showAppWindow(AppTab tab) {
     appWindowController_->show();
 }
 
-// MARK: Entry
+// Entry
 
 bool OrvaneMacApp::shouldForceX11(const QByteArray& sessionType, const QByteArray& waylandDisplay,
                                   const QByteArray& x11Display) {

@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-// MARK: - Sequences
+// Sequences
 
 namespace {
 
@@ -90,7 +90,7 @@ void PopoverSequence::setAnimated(SpringSetting spring, Flag flag, bool value) {
     emit changed();
 }
 
-// MARK: - View model
+// View model
 
 PopoverViewModel::PopoverViewModel(AppState& appState, PopoverAnimationState& animation, Scheduler& scheduler,
                                    QObject* parent)

@@ -79,7 +79,7 @@ void StatusBarController::restoreStatusItem() {
     pulseStatusIcon();
 }
 
-// MARK: Icon and tooltip
+// Icon and tooltip
 
 void StatusBarController::updateStatusIcon() {
     statusItem_.setImage(AppAssets::icon(AppAssets::menuBarTemplateName), true);
@@ -106,7 +106,7 @@ QString StatusBarController::statusItemToolTip() const {
 
 void StatusBarController::updateStatusItemTooltip() { statusItem_.setToolTip(statusItemToolTip()); }
 
-// MARK: Clicks
+// Clicks
 
 void StatusBarController::statusItemClicked(StatusItemClick click) {
     if (click == StatusItemClick::right) {
@@ -195,7 +195,7 @@ void StatusBarController::openHistoryFromPopover() {
     if (windowPresenter_) windowPresenter_->showAppWindow(AppTab::history);
 }
 
-// MARK: Size and place
+// Size and place
 
 QSize StatusBarController::popoverContentSize() const {
     return QSize(PopoverViewModel::viewWidthPoints, PopoverViewModel::heightFor(appState_));
@@ -218,7 +218,7 @@ void StatusBarController::updatePopoverSize() {
     popoverPanel_->setFrame(popover_geometry::resizedFrame(popoverPanel_->frame(), popoverContentSize(), popoverAbove_));
 }
 
-// MARK: Menu
+// Menu
 
 QList<StatusMenuEntry> StatusBarController::contextMenuEntries() {
     const LocalizedStrings strings = appState_.strings();

@@ -83,7 +83,7 @@ QString buildArchitecture() {
 
 }  // namespace
 
-// MARK: Envelope and batch
+// Envelope and batch
 
 QJsonObject TelemetryEnvelope::toJson() const {
     QJsonObject props;
@@ -142,7 +142,7 @@ QByteArray TelemetryBatch::toJson() const {
     return QJsonDocument(QJsonObject{{QStringLiteral("events"), array}}).toJson(QJsonDocument::Compact);
 }
 
-// MARK: Endpoint
+// Endpoint
 
 std::optional<QUrl> TelemetryConfig::endpointURL(const BundleInfo& bundleInfo) {
     return endpointURL(bundleInfo, QStringLiteral(ORVANE_TELEMETRY_ENDPOINT));
@@ -164,7 +164,7 @@ std::optional<QUrl> TelemetryConfig::endpointURL(const BundleInfo& bundleInfo, c
     return url;
 }
 
-// MARK: Service
+// Service
 
 TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock,
                                    BundleInfo bundleInfo, QObject* parent)

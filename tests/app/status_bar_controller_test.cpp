@@ -123,7 +123,7 @@ protected:
     std::unique_ptr<StatusBarController> controller;
 };
 
-// MARK: The popover's states under clicks
+// The popover's states under clicks
 
 TEST_F(StatusBarControllerTest, LeftClicksOpenAndCloseWithTheLockOuts) {
     make();
@@ -229,7 +229,7 @@ TEST_F(StatusBarControllerTest, PressElsewhereClosesWithTheAnimation) {
     EXPECT_EQ(controller->popoverPanel(), nullptr);
 }
 
-// MARK: Size and place
+// Size and place
 
 TEST_F(StatusBarControllerTest, OpensUnderTheItemAndGrowsDownwardsWithAResult) {
     make();
@@ -333,7 +333,7 @@ TEST(PopoverGeometry, ResizeKeepsTheMiddleAndTheEdgeAtTheItem) {
     EXPECT_EQ(popover_geometry::resizedFrame({1659, 658, 306, 386}, {306, 536}, true), QRect(1659, 508, 306, 536));
 }
 
-// MARK: Icon and tooltip
+// Icon and tooltip
 
 TEST_F(StatusBarControllerTest, IconOpacityFollowsPauseAndPulsesAfterACleaning) {
     make();
@@ -476,7 +476,7 @@ TEST_F(StatusBarControllerTest, GermanTooltipWithNoCleanings) {
     EXPECT_EQ(item.toolTip(), QStringLiteral("Orvane \u00B7 Pausiert \u00B7 0 links bereinigt"));
 }
 
-// MARK: Menu
+// Menu
 
 // Set before any click: some tray hosts read the menu without announcing it.
 TEST_F(StatusBarControllerTest, MenuEntriesInBothLanguagesWithAndWithoutUpdater) {

@@ -424,7 +424,7 @@ int latency(int count, int spacingMs) {
     return 0;
 }
 
-// MARK: A slow clipboard owner
+// A slow clipboard owner
 
 std::int64_t nowMs() {
     timespec now{};

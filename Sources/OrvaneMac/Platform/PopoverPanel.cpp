@@ -26,7 +26,7 @@ namespace {
 constexpr qint64 openingNs = 1'200'000'000;
 }  // namespace
 
-// MARK: Desktop panel
+// Desktop panel
 
 QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -138,7 +138,7 @@ std::unique_ptr<PopoverPanel> QtPopoverPanelFactory::makePanel(QSize size) {
     return std::make_unique<QtPopoverPanel>(window);
 }
 
-// MARK: Geometry
+// Geometry
 
 namespace popover_geometry {
 

@@ -201,7 +201,7 @@ void WaylandClipboard::failed(const char* what) {
     }
 }
 
-// MARK: Reading
+// Reading
 
 // Reads one pipe as the owner fills it, never blocking: the event loop says
 // when there is something to take. Ends at the end of the data, on an error,
@@ -353,7 +353,7 @@ void WaylandClipboard::abandonRead() {
     readDone_ = nullptr;
 }
 
-// MARK: Writing
+// Writing
 
 void WaylandClipboard::replaceContents(const SharedText& text) {
     if (broken_) return;
@@ -394,7 +394,7 @@ bool WaylandClipboard::holdsOwnText(const SharedText& text) const {
     return ownSource_ && !broken_ && ownText_ == text;
 }
 
-// MARK: Events
+// Events
 
 WaylandClipboard::Offer* WaylandClipboard::findOffer(zwlr_data_control_offer_v1* offer) {
     auto found = std::find_if(offers_.begin(), offers_.end(), [offer](const Offer& o) { return o.proxy == offer; });

@@ -227,7 +227,7 @@ bool compositingManagerRunning() {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-// MARK: Compositing manager
+// Compositing manager
 
 CompositorWatch& CompositorWatch::instance() {
     // Kept for the whole run; the event filter goes with the application.
@@ -271,7 +271,7 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
     return false;
 }
 
-// MARK: Shape
+// Shape
 
 RoundedWindowShape::RoundedWindowShape(QQuickWindow* window, std::function<std::optional<RoundedOutline>()> card)
     : QObject(window), window_(window), card_(std::move(card)) {
