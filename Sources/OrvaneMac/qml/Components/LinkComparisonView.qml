@@ -1,6 +1,7 @@
 import QtQuick
 import Orvane
-import "../Style/Outline.js" as Outline
+// By its path in the module: Qt 6.4's qmllint does not resolve "../" there.
+import "/Orvane/qml/Style/Outline.js" as Outline
 
 // The link as it was copied and as it was cleaned, one row each.
 Column {

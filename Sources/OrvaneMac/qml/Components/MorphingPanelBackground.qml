@@ -1,6 +1,5 @@
 import QtQuick
 import Orvane
-import "../Style/Outline.js" as Outline
 
 // The panel: a 64 x 16 pill 9 below the top edge that grows into the full
 // rounded panel, with the animated background inside in both states.

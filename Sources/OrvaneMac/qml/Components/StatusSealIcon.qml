@@ -1,6 +1,7 @@
 import QtQuick
 import Orvane
-import "../Style/Outline.js" as Outline
+// By its path in the module: Qt 6.4's qmllint does not resolve "../" there.
+import "/Orvane/qml/Style/Outline.js" as Outline
 
 // The badge in the hero card: a soft halo, a glassy tile and the two-colour
 // symbol over it. Tile and symbol tilt towards the pointer (the symbol a
@@ -110,7 +111,7 @@ Item {
         }
         Image {
             anchors.fill: parent
-            sourceSize: Qt.size(2 * root.symbolSize, 2 * root.symbolSize)
+            sourceSize.width: 2 * root.symbolSize; sourceSize.height: 2 * root.symbolSize
             source: root.symbolName === "" ? ""
                   : Symbols.twoColorUrl(root.symbolName, root.theme.successAccent,
                                         Outline.withAlpha(root.theme.primaryText, 0.92))
