@@ -125,6 +125,25 @@ TEST(HistoryQml, NamesThatFitAreShownWhole) {
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 }
 
+// The card's buttons keep their whole titles beside the removed names in a
+// window of the usual width: the layout gives whole pixels, and a button's
+// width rounded down below its text's would cut it.
+TEST(HistoryQml, CardButtonTitlesAreShownWhole) {
+    HistoryViewFixture f;
+    f.appState.record(cleaning("https://b.example/?utm_source=1&utm_medium=2&fbclid=3", "https://b.example/",
+                               {"utm_source", "utm_medium", "fbclid"}));
+    ASSERT_TRUE(f.load(QSize(628, 400))) << qPrintable(f.warningText());
+    ASSERT_NE(f.card(0), nullptr);
+    for (const char* name : {"restoreButton", "copyButton", "detailsButton"}) {
+        QQuickItem* button = HistoryViewFixture::itemNamed(f.card(0), name);
+        ASSERT_NE(button, nullptr) << name;
+        const auto* title = button->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(title, nullptr) << name;
+        EXPECT_FALSE(title->property("truncated").toBool())
+            << name << ": " << title->width() << " of " << title->implicitWidth();
+    }
+}
+
 TEST(HistoryQml, CardButtonsPutTheirRowsTextsOnTheClipboard) {
     HistoryViewFixture f;
     f.appState.record(cleaning("https://a.example/?utm_source=1", "https://a.example/", {"utm_source"}));

@@ -22,6 +22,8 @@ Item {
         layoutDirection: Qt.RightToLeft
         Repeater {
             model: root.text.length
+            // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+            // qmllint disable unqualified
             delegate: Item {
                 id: place
                 required property int index
@@ -62,6 +64,7 @@ Item {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

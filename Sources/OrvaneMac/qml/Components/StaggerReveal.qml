@@ -45,5 +45,6 @@ Item {
         yScale: xScale
     }
     readonly property Translate offsetTransform: Translate { y: root.offsetY * (1 - root.progress) }
-    Component.onCompleted: parent.transform = [scaleTransform, offsetTransform]
+    // A list property takes a whole list; Qt 6.4's qmllint takes it for read-only.
+    Component.onCompleted: parent.transform = [scaleTransform, offsetTransform] // qmllint disable property
 }

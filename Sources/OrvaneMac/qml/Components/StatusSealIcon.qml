@@ -109,7 +109,7 @@ Item {
         }
         Image {
             anchors.fill: parent
-            sourceSize: Qt.size(2 * root.symbolSize, 2 * root.symbolSize)
+            sourceSize.width: 2 * root.symbolSize; sourceSize.height: 2 * root.symbolSize
             source: root.symbolName === "" ? ""
                   : Symbols.twoColorUrl(root.symbolName, root.theme.successAccent,
                                         Theme.withOpacity(root.theme.primaryText, 0.92))

@@ -151,7 +151,7 @@ Item {
                     width: 34; height: 34
                     anchors.verticalCenter: parent.verticalCenter
                     source: "image://orvane/app-icon"
-                    sourceSize: Qt.size(68, 68)
+                    sourceSize.width: 68; sourceSize.height: 68
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     mipmap: true
@@ -273,7 +273,7 @@ Item {
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 9; height: 9
-                            sourceSize: Qt.size(18, 18)
+                            sourceSize.width: 18; sourceSize.height: 18
                             source: Symbols.url(root.popover.heroMicroSymbolName, root.popover.heroMicroTint)
                             opacity: root.popover.heroMicroTint.a
                             smooth: true
@@ -309,25 +309,26 @@ Item {
                 spacing: 7
                 StaggerReveal { id: statsReveal; offsetY: 10 }
                 readonly property real tileWidth: (width - 2 * spacing) / 3
+                // The counts are qint64, a type Qt 6.4's qmllint does not know.
                 StatTile {
                     width: stats.tileWidth
                     theme: root.theme
                     label: root.popover.linksLabel
-                    value: String(root.popover.totalCleaned)
+                    value: String(root.popover.totalCleaned) // qmllint disable type
                     tint: root.theme.successAccent
                 }
                 StatTile {
                     width: stats.tileWidth
                     theme: root.theme
                     label: root.popover.removedLabel
-                    value: String(root.popover.totalTrackersRemoved)
+                    value: String(root.popover.totalTrackersRemoved) // qmllint disable type
                     tint: root.theme.dangerAccent
                 }
                 StatTile {
                     width: stats.tileWidth
                     theme: root.theme
                     label: root.popover.todayLabel
-                    value: String(root.popover.cleanedToday)
+                    value: String(root.popover.cleanedToday) // qmllint disable type
                     tint: root.theme.infoAccent
                 }
             }
@@ -368,7 +369,7 @@ Item {
                             Image {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 12; height: 12
-                                sourceSize: Qt.size(24, 24)
+                                sourceSize.width: 24; sourceSize.height: 24
                                 source: Symbols.url("clock.arrow.circlepath", root.theme.secondaryText)
                                 opacity: root.theme.secondaryText.a
                                 smooth: true

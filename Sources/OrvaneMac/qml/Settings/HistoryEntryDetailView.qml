@@ -19,7 +19,8 @@ Item {
     implicitHeight: detail.sheetHeight
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        // QKeySequence's keys are unknown to Qt 6.4's qmllint.
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         onActivated: root.dismissed()
     }
 
@@ -111,6 +112,8 @@ Item {
     }
 
     // A titled block holding one text in its scroll box.
+    // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+    // qmllint disable unqualified
     component FullHistoryLine: Rectangle {
         id: line
         property string title
@@ -177,4 +180,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -41,7 +41,7 @@ Item {
             Layout.fillWidth: true
             Image {
                 source: Symbols.url("sparkles", root.colors.mint)
-                sourceSize: Qt.size(12, 12)
+                sourceSize.width: 12; sourceSize.height: 12
                 Layout.preferredWidth: 12
                 Layout.preferredHeight: 12
             }
@@ -128,6 +128,8 @@ Item {
     }
 
     // One titled block; the text is cut by the model for exactly this width.
+    // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+    // qmllint disable unqualified
     component HistoryLine: Rectangle {
         id: line
         property string title
@@ -167,4 +169,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

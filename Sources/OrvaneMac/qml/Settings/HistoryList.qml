@@ -35,6 +35,8 @@ Item {
             policy: cards.height > 0 && cards.contentHeight > cards.height + 0.5 ? ScrollBar.AlwaysOn
                                                                                  : ScrollBar.AsNeeded
         }
+        // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+        // qmllint disable unqualified
         delegate: HistoryEntryRow {
             objectName: "historyCard"
             width: root.rowWidth
@@ -42,6 +44,7 @@ Item {
             Component.onCompleted: Qt.callLater(cards.orderCardsForTab)
             ListView.onReused: Qt.callLater(cards.orderCardsForTab)
         }
+        // qmllint enable unqualified
 
         // The card the keyboard moves into is scrolled into view.
         Connections {
@@ -72,11 +75,14 @@ Item {
     // At most one sheet, made when the model has a detail to show.
     Instantiator {
         model: root.history.detail ? [root.history.detail] : []
+        // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+        // qmllint disable unqualified
         delegate: HistoryEntrySheet {
             required property HistoryEntryDetail modelData
             detail: modelData
             history: root.history
             transientParent: root.Window.window
         }
+        // qmllint enable unqualified
     }
 }

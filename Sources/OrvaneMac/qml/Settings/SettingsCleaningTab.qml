@@ -43,10 +43,8 @@ ColumnLayout {
                     color: FormStyle.look.fieldFill
                     border.width: 1
                     border.color: FormStyle.look.groupStroke
-                    FocusRing {
-                        control: editor
-                        visible: editor.activeFocus
-                    }
+                    // A text area is no control: the ring follows its focus, by any means.
+                    FocusRing { visible: editor.activeFocus }
                 }
 
                 TextArea {

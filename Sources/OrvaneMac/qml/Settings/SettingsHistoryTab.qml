@@ -73,7 +73,7 @@ Pane {
             Image {
                 objectName: "historyEmptySymbol"
                 Layout.alignment: Qt.AlignHCenter
-                sourceSize: Qt.size(48, 48)
+                sourceSize.width: 48; sourceSize.height: 48
                 source: Symbols.twoColorUrl("link.badge.plus", tab.secondaryText, FormStyle.look.mint)
             }
             Label {
@@ -110,9 +110,12 @@ Pane {
             active: !tab.settings.historyEmpty && tab.settings.history !== null
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+            // qmllint disable unqualified
             sourceComponent: HistoryList {
                 history: tab.settings.history
             }
+            // qmllint enable unqualified
         }
     }
 }

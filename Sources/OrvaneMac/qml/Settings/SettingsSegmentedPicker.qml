@@ -55,6 +55,8 @@ SettingsRow {
                 Repeater {
                     id: segments
                     model: picker.names.length
+                    // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+                    // qmllint disable unqualified
                     FormSegment {
                         required property int index
                         objectName: "segment" + index
@@ -67,6 +69,7 @@ SettingsRow {
                         Keys.onUpPressed: picker.move(-1)
                         Keys.onDownPressed: picker.move(1)
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -53,6 +53,8 @@ Pane {
 
             Repeater {
                 model: root.settings.tabTitles
+                // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+                // qmllint disable unqualified
                 FormTabButton {
                     required property int index
                     required property string modelData
@@ -63,6 +65,7 @@ Pane {
                     icon.height: 16
                     focusPolicy: Qt.StrongFocus
                 }
+                // qmllint enable unqualified
             }
         }
 

@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Templates as T
 
-// The keyboard focus of its parent control, drawn just outside the control's
-// edge in the focus colour. Shown only while the focus came by the keyboard.
+// The keyboard focus of `control`, drawn just outside the edge of the item it
+// is put into (the control's background or indicator) in the focus colour. Shown only
+// while the focus came by the keyboard.
 Rectangle {
-    property Item control: parent
+    property T.Control control
     property real controlRadius: FormStyle.controlRadius
 
     anchors.fill: parent

@@ -7,7 +7,9 @@ import QtQuick.Templates as T
 T.Button {
     id: control
 
-    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    // Rounded up: layouts give whole pixels, and a width rounded down below
+    // the title's would cut it.
+    implicitWidth: Math.ceil(Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding))
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: FormStyle.controlPadding
     rightPadding: FormStyle.controlPadding

@@ -16,7 +16,8 @@ T.Switch {
     // onToggled writes the setting (Qt's own only moves the knob).
     function accessibleToggleAction() { toggle(); toggled() }
 
-    indicator: Rectangle {
+    // A template's switch has no indicator of its own to skip: made at once.
+    indicator: Rectangle { // qmllint disable deferred-property-id
         id: track
         x: control.width - width
         y: (control.height - height) / 2

@@ -13,7 +13,8 @@ T.TabButton {
     font: FormStyle.look.bodyFont
     focusPolicy: Qt.StrongFocus
 
-    contentItem: Item {
+    // A template's tab has no content of its own to skip: made at once.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
@@ -23,7 +24,7 @@ T.TabButton {
             Image {
                 anchors.verticalCenter: parent.verticalCenter
                 source: control.icon.source
-                sourceSize: Qt.size(control.icon.width, control.icon.height)
+                sourceSize.width: control.icon.width; sourceSize.height: control.icon.height
                 width: control.icon.width
                 height: control.icon.height
             }

@@ -51,6 +51,8 @@ Shape {
         PathSvg { path: root.outline }
     }
 
+    // Uses the file's ids, which Qt 6.4's qmllint does not see in here.
+    // qmllint disable unqualified
     component Glow: ShapePath {
         id: glow
         property color color
@@ -78,6 +80,7 @@ Shape {
         }
         PathSvg { path: root.outline }
     }
+    // qmllint enable unqualified
 
     Glow {
         color: root.theme.glowPrimary

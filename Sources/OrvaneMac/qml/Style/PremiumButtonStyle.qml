@@ -73,7 +73,7 @@ Item {
                 visible: root.symbolName !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13; height: 13
-                sourceSize: Qt.size(26, 26)
+                sourceSize.width: 26; sourceSize.height: 26
                 source: root.symbolName !== "" ? Symbols.url(root.symbolName, root.labelColor) : ""
                 opacity: root.labelColor.a
                 smooth: true

@@ -159,7 +159,7 @@ Item {
                         anchors.centerIn: parent
                         width: 50; height: 50
                         source: root.toast.appIconSource
-                        sourceSize: Qt.size(100, 100)
+                        sourceSize.width: 100; sourceSize.height: 100
                         fillMode: Image.PreserveAspectFit
                         smooth: true
                         mipmap: true
@@ -247,7 +247,7 @@ Item {
                                     id: wand
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 12; height: 12
-                                    sourceSize: Qt.size(24, 24)
+                                    sourceSize.width: 24; sourceSize.height: 24
                                     source: root.toast.cleanButtonSymbol
                                     smooth: true
                                     cache: false
