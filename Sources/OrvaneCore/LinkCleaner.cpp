@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Redirects.h"
 #include "Unicode.h"
 
 namespace orvane {
@@ -384,6 +385,44 @@ std::vector<std::string_view> nonEmpty(const StringSet& strings) {
     return out;
 }
 
+// The names (or the prefixes) of a table and of the user's rules for every host.
+std::vector<std::string_view> withUserRules(const StringSet& table, const UserRuleSet& userRules, bool prefixes) {
+    std::vector<std::string_view> out(table.begin(), table.end());
+    for (const auto& rule : userRules)
+        if (rule.host.empty() && rule.isPrefix == prefixes && !table.contains(rule.name)) out.push_back(rule.name);
+    return out;
+}
+
+// The user's names and prefixes for one host and its subdomains; a few at most,
+// so they are walked.
+struct UserHostRule {
+    std::string_view host;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> prefixes;
+
+    bool matches(std::string_view key) const {
+        return std::find(names.begin(), names.end(), key) != names.end() ||
+               std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return key.starts_with(p); });
+    }
+};
+
+// One entry per host; the set is ordered by host, so a host's rules are adjacent.
+std::vector<UserHostRule> userHostRulesOf(const UserRuleSet& userRules) {
+    std::vector<UserHostRule> out;
+    for (const auto& rule : userRules) {
+        if (rule.host.empty()) continue;
+        if (out.empty() || out.back().host != rule.host) out.push_back({rule.host, {}, {}});
+        (rule.isPrefix ? out.back().prefixes : out.back().names).push_back(rule.name);
+    }
+    return out;
+}
+
+std::vector<std::string_view> hostsOf(const std::vector<UserHostRule>& rules) {
+    std::vector<std::string_view> hosts;
+    for (const auto& rule : rules) hosts.push_back(rule.host);
+    return hosts;
+}
+
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() == b.size()) {
         bool ascii = true;
@@ -413,16 +452,22 @@ struct LinkCleaner::Rules {
     std::vector<const StringSet*> valueSets;  // their values, in the same order
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
+    std::vector<UserHostRule> userHostRules;
+    NameSet userHosts;  // the hosts of userHostRules, in the same order
+    bool unwrapsRedirects;
     // By first byte: the lengths of the keys any rule could match.
     std::uint64_t candidateLengths[256] = {};
 
     explicit Rules(LinkCleanerConfiguration c)
         : configuration(std::move(c)),
-          names(configuration.trackedParameterNames),
-          prefixes(configuration.trackedParameterPrefixes),
+          names(withUserRules(configuration.trackedParameterNames, configuration.userRules, false)),
+          prefixes(withUserRules(configuration.trackedParameterPrefixes, configuration.userRules, true)),
           valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
           valueSets(valuesOf(configuration.valueSensitiveTrackedParameters)),
-          ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
+          ignoredHosts(nonEmpty(configuration.ignoredHosts)),
+          userHostRules(userHostRulesOf(configuration.userRules)),
+          userHosts(hostsOf(userHostRules)),
+          unwrapsRedirects(configuration.unwrapsRedirects) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
 
@@ -442,6 +487,19 @@ struct LinkCleaner::Rules {
         for (const auto& rule : hostScopedRules()) {
             for (const auto& name : rule.trackedParameterNames) addName(name);
             for (const auto& prefix : rule.trackedParameterPrefixes) addPrefix(prefix);
+        }
+        for (const auto& rule : configuration.userRules) rule.isPrefix ? addPrefix(rule.name) : addName(rule.name);
+    }
+
+    // Whether a user rule for the host or a domain above it holds the key.
+    bool userHostRuleMatches(std::string_view host, std::string_view key) const {
+        for (std::string_view suffix = host;;) {
+            if (const std::size_t found = userHosts.find(suffix);
+                found != std::string_view::npos && userHostRules[found].matches(key))
+                return true;
+            const std::size_t dot = suffix.find('.');
+            if (dot == std::string_view::npos) return false;
+            suffix.remove_prefix(dot + 1);
         }
     }
 
@@ -489,6 +547,13 @@ struct LinkCleaner::Scratch {
     std::string decoded;  // decoded names and values; reserved so views into it stay valid
     std::string key;
     std::vector<ChangedLink> changedLinks;
+    std::vector<UnwrappedLink> unwrapped;  // of the text being cleaned
+    bool justUnwrapped = false;            // whether the link last written was unwrapped
+
+    void startUnwrapping() {
+        unwrapped.clear();
+        justUnwrapped = false;
+    }
 
     void startLink(std::string_view query) {
         kept.clear();
@@ -583,7 +648,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
         if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return hostMatches(host, s); }))
             return true;
     }
-    return false;
+    return !rules.userHostRules.empty() && rules.userHostRuleMatches(host, key);
 }
 
 CleanedLink LinkCleaner::clean(Url url) {
@@ -595,7 +660,21 @@ CleanedLink LinkCleaner::clean(Url url) {
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
     });
     if (!plain || !cleanInto(link, {}, result.first, result.second)) result.first.assign(link);
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     return result;
+}
+
+bool LinkCleaner::unwrapInto(std::string_view link, std::string_view before, std::string& out,
+                             std::vector<RemovedQueryItem>& removed) {
+    auto target = unwrappedRedirect(link);
+    if (!target) return false;
+    Scratch& scratch = *scratch_;
+    scratch.unwrapped.push_back({std::string(link), std::move(*target)});
+    // The target is no redirect link, so cleaning it unwraps nothing further.
+    const std::string_view written = scratch.unwrapped.back().target;
+    if (!cleanInto(written, before, out, removed)) out.append(before).append(written);
+    scratch.justUnwrapped = true;
+    return true;
 }
 
 bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std::string& out,
@@ -614,6 +693,7 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         for (const std::string_view ignored : rules_->ignoredHosts)
             if (hostMatches(host, ignored)) return false;
     }
+    if (rules_->unwrapsRedirects && unwrapInto(link, before, out, removedOut)) return true;
 
     // One pass decides every parameter; repeats are looked for only in a link
     // that loses something, since an unchanged link is returned as it was.
@@ -715,8 +795,12 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
         const bool gainedScheme = url.size() != length;
         if (gainedScheme && url.find('?') == std::string_view::npos) return;
         if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
+        // An unwrapped link is its target, whose scheme and host the detector
+        // may read otherwise in this place: only a whole pass can tell.
+        const std::string_view written = std::string_view(out).substr(outOffset);
+        const bool unwrapped = rules_->unwrapsRedirects && std::exchange(scratch_->justUnwrapped, false);
         changedLinks.push_back(
-            {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
+            {outOffset, written.size(), written.find(':') + 3, (gainedScheme && adjoinsPrevious) || unwrapped});
         copied = offset + length;
     });
     if (copy) copy->append(text.substr(copy->size()));
@@ -742,13 +826,15 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) {
     // The text is copied a link at a time behind the scan, while those bytes
     // are still in the cache, rather than read from memory twice.
     LinkCleaningResult result;
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     result.originalText.reserve(text.size());
     const bool changed = cleanTextOnce(text, result.cleanedText, result.removedItems, scratch_->changedLinks, &result.originalText);
     return finished(std::move(result), changed);
 }
 
 LinkCleaningResult LinkCleaner::cleanOwned(std::string text) {
-    LinkCleaningResult result{std::move(text), {}, {}};
+    LinkCleaningResult result{std::move(text), {}, {}, {}};
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     const bool changed = cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
     return finished(std::move(result), changed);
 }
@@ -768,6 +854,7 @@ LinkCleaningResult LinkCleaner::finished(LinkCleaningResult result, bool changed
         if (!cleanTextOnce(result.cleanedText, again, result.removedItems, changedLinks)) break;
         result.cleanedText = std::move(again);
     }
+    if (rules_->unwrapsRedirects) result.unwrappedLinks = std::move(scratch_->unwrapped);
     return result;
 }
 
