@@ -13,22 +13,10 @@ namespace orvane {
 
 namespace {
 
-std::string normalisedKey(std::string_view text) { return lowercased(trimmedWhitespace(text)); }
-
 std::string_view trimmedDots(std::string_view text) {
     while (!text.empty() && text.front() == '.') text.remove_prefix(1);
     while (!text.empty() && text.back() == '.') text.remove_suffix(1);
     return text;
-}
-
-std::string normalisedHost(std::string_view text) {
-    return std::string(trimmedDots(lowercased(trimmedWhitespace(text))));
-}
-
-StringSet normalisedSet(const StringSet& values, std::string (*normalise)(std::string_view)) {
-    StringSet out;
-    for (const auto& value : values) out.insert(normalise(value));
-    return out;
 }
 
 // A host equals the suffix or ends with "." followed by it.
@@ -59,60 +47,6 @@ bool isSchemeChar(char c) {
 }
 
 }  // namespace
-
-LinkCleanerConfiguration::LinkCleanerConfiguration(const StringSet& ignoredHosts,
-                                                   const StringSet& trackedParameterNames,
-                                                   const StringSet& trackedParameterPrefixes,
-                                                   const StringSetMap& valueSensitiveTrackedParameters)
-    : ignoredHosts(normalisedSet(ignoredHosts, normalisedHost)),
-      trackedParameterNames(normalisedSet(trackedParameterNames, normalisedKey)),
-      trackedParameterPrefixes(normalisedSet(trackedParameterPrefixes, normalisedKey)) {
-    for (const auto& [key, values] : valueSensitiveTrackedParameters) {
-        auto& merged = this->valueSensitiveTrackedParameters[normalisedKey(key)];
-        for (const auto& value : values) merged.insert(normalisedKey(value));
-    }
-}
-
-const StringSet& LinkCleanerConfiguration::defaultTrackedParameterNames() {
-    static const StringSet names = {
-        "_hsenc", "_hsmi", "__twitter_impression", "ascsubtag", "awc", "campaignid", "cjdata", "cjevent",
-        "clickref", "clickref2", "creative", "dclid", "elq", "elqak", "elqaid", "elqat", "elqcampaignid",
-        "elqtrackid", "epik", "fbclid", "fb_action_ids", "fb_action_types", "fb_ref", "fb_source", "feature",
-        "gad_adgroupid", "gad_campaignid", "gad_keywordid", "gad_matchtype", "gad_source", "gbraid", "gclid",
-        "gclsrc", "igsh", "igshid", "irclickid", "li_fat_id", "linkcode", "mc_cid", "mc_eid", "mibextid",
-        "mkt_tok", "msclkid", "oly_anon_id", "oly_enc_id", "rb_clickid", "rdt_cid", "refid", "ref_src", "si",
-        "srsltid", "spm", "sv1", "sv_affiliate_id", "sv_campaign_id", "sv_tax1", "sv_tax2", "sv_tax3", "sv_tax4",
-        "tgclid", "ttclid", "twclid", "wbraid", "wickedid", "yclid",
-    };
-    return names;
-}
-
-const StringSet& LinkCleanerConfiguration::defaultTrackedParameterPrefixes() {
-    static const StringSet prefixes = {
-        "_utm_", "amp;utm_", "hsa_", "mtm_", "p.utm_", "piwik_", "pk_", "sa_utm_", "sc_", "tyutm_", "utm_", "vero_",
-    };
-    return prefixes;
-}
-
-const StringSetMap& LinkCleanerConfiguration::defaultValueSensitiveTrackedParameters() {
-    static const StringSetMap parameters = {
-        {"source",
-         {"ad", "affiliate", "affiliatewindow", "aw", "awin", "bing", "email", "facebook", "fb", "google", "idealo",
-          "ig", "instagram", "mail", "newsletter", "paid", "paid_social", "reddit", "social", "tiktok", "twitter",
-          "x"}},
-        {"src", {"affiliate", "email", "newsletter", "social"}},
-    };
-    return parameters;
-}
-
-LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet& ignoredHosts) {
-    // The default tables are already normal; only the hosts need the initialiser's work.
-    LinkCleanerConfiguration configuration(ignoredHosts, {}, {}, {});
-    configuration.trackedParameterNames = defaultTrackedParameterNames();
-    configuration.trackedParameterPrefixes = defaultTrackedParameterPrefixes();
-    configuration.valueSensitiveTrackedParameters = defaultValueSensitiveTrackedParameters();
-    return configuration;
-}
 
 // 1 for the given bytes, 0 for the others.
 constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
@@ -385,44 +319,6 @@ std::vector<std::string_view> nonEmpty(const StringSet& strings) {
     return out;
 }
 
-// The names (or the prefixes) of a table and of the user's rules for every host.
-std::vector<std::string_view> withUserRules(const StringSet& table, const UserRuleSet& userRules, bool prefixes) {
-    std::vector<std::string_view> out(table.begin(), table.end());
-    for (const auto& rule : userRules)
-        if (rule.host.empty() && rule.isPrefix == prefixes && !table.contains(rule.name)) out.push_back(rule.name);
-    return out;
-}
-
-// The user's names and prefixes for one host and its subdomains; a few at most,
-// so they are walked.
-struct UserHostRule {
-    std::string_view host;
-    std::vector<std::string_view> names;
-    std::vector<std::string_view> prefixes;
-
-    bool matches(std::string_view key) const {
-        return std::find(names.begin(), names.end(), key) != names.end() ||
-               std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return key.starts_with(p); });
-    }
-};
-
-// One entry per host; the set is ordered by host, so a host's rules are adjacent.
-std::vector<UserHostRule> userHostRulesOf(const UserRuleSet& userRules) {
-    std::vector<UserHostRule> out;
-    for (const auto& rule : userRules) {
-        if (rule.host.empty()) continue;
-        if (out.empty() || out.back().host != rule.host) out.push_back({rule.host, {}, {}});
-        (rule.isPrefix ? out.back().prefixes : out.back().names).push_back(rule.name);
-    }
-    return out;
-}
-
-std::vector<std::string_view> hostsOf(const std::vector<UserHostRule>& rules) {
-    std::vector<std::string_view> hosts;
-    for (const auto& rule : rules) hosts.push_back(rule.host);
-    return hosts;
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() == b.size()) {
         bool ascii = true;
@@ -446,27 +342,25 @@ struct LinkCleaner::Rules {
     };
 
     LinkCleanerConfiguration configuration;
+    UserRuleTable userRules;
     NameSet names;
     PrefixSet prefixes;
     NameSet valueKeys;  // the keys of the value-sensitive parameters
     std::vector<const StringSet*> valueSets;  // their values, in the same order
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
-    std::vector<UserHostRule> userHostRules;
-    NameSet userHosts;  // the hosts of userHostRules, in the same order
     bool unwrapsRedirects;
     // By first byte: the lengths of the keys any rule could match.
     std::uint64_t candidateLengths[256] = {};
 
     explicit Rules(LinkCleanerConfiguration c)
         : configuration(std::move(c)),
-          names(withUserRules(configuration.trackedParameterNames, configuration.userRules, false)),
-          prefixes(withUserRules(configuration.trackedParameterPrefixes, configuration.userRules, true)),
+          userRules(configuration.userRules),
+          names(userRules.namesBeside(configuration.trackedParameterNames)),
+          prefixes(userRules.prefixesBeside(configuration.trackedParameterPrefixes)),
           valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
           valueSets(valuesOf(configuration.valueSensitiveTrackedParameters)),
           ignoredHosts(nonEmpty(configuration.ignoredHosts)),
-          userHostRules(userHostRulesOf(configuration.userRules)),
-          userHosts(hostsOf(userHostRules)),
           unwrapsRedirects(configuration.unwrapsRedirects) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
@@ -489,18 +383,6 @@ struct LinkCleaner::Rules {
             for (const auto& prefix : rule.trackedParameterPrefixes) addPrefix(prefix);
         }
         for (const auto& rule : configuration.userRules) rule.isPrefix ? addPrefix(rule.name) : addName(rule.name);
-    }
-
-    // Whether a user rule for the host or a domain above it holds the key.
-    bool userHostRuleMatches(std::string_view host, std::string_view key) const {
-        for (std::string_view suffix = host;;) {
-            if (const std::size_t found = userHosts.find(suffix);
-                found != std::string_view::npos && userHostRules[found].matches(key))
-                return true;
-            const std::size_t dot = suffix.find('.');
-            if (dot == std::string_view::npos) return false;
-            suffix.remove_prefix(dot + 1);
-        }
     }
 
     // False when no rule can match the name: most names (id, q, page) are
@@ -548,12 +430,8 @@ struct LinkCleaner::Scratch {
     std::string key;
     std::vector<ChangedLink> changedLinks;
     std::vector<UnwrappedLink> unwrapped;  // of the text being cleaned
-    bool justUnwrapped = false;            // whether the link last written was unwrapped
 
-    void startUnwrapping() {
-        unwrapped.clear();
-        justUnwrapped = false;
-    }
+    void startUnwrapping() { unwrapped.clear(); }
 
     void startLink(std::string_view query) {
         kept.clear();
@@ -648,7 +526,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
         if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return hostMatches(host, s); }))
             return true;
     }
-    return !rules.userHostRules.empty() && rules.userHostRuleMatches(host, key);
+    return rules.userRules.hasHostRules() && rules.userRules.removesOnHost(host, key);
 }
 
 CleanedLink LinkCleaner::clean(Url url) {
@@ -659,21 +537,19 @@ CleanedLink LinkCleaner::clean(Url url) {
     const bool plain = std::none_of(link.begin(), link.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
     });
-    if (!plain || !cleanInto(link, {}, result.first, result.second)) result.first.assign(link);
+    const bool unwrapped = plain && rules_->unwrapsRedirects && unwrapInto(link, {}, result.first, result.second);
+    if (!unwrapped && (!plain || !cleanInto(link, {}, result.first, result.second))) result.first.assign(link);
     if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     return result;
 }
 
 bool LinkCleaner::unwrapInto(std::string_view link, std::string_view before, std::string& out,
                              std::vector<RemovedQueryItem>& removed) {
-    auto target = unwrappedRedirect(link);
-    if (!target) return false;
-    Scratch& scratch = *scratch_;
-    scratch.unwrapped.push_back({std::string(link), std::move(*target)});
-    // The target is no redirect link, so cleaning it unwraps nothing further.
-    const std::string_view written = scratch.unwrapped.back().target;
-    if (!cleanInto(written, before, out, removed)) out.append(before).append(written);
-    scratch.justUnwrapped = true;
+    if (link.empty() || (link[0] | 0x20) != 'h') return false;
+    const UnwrappedLink* unwrapped = unwrappedAndRecorded(link, rules_->ignoredHosts, scratch_->unwrapped);
+    if (!unwrapped) return false;
+    // The target is no redirect link: cleaning it unwraps nothing further.
+    if (!cleanInto(unwrapped->target, before, out, removed)) out.append(before).append(unwrapped->target);
     return true;
 }
 
@@ -693,7 +569,6 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         for (const std::string_view ignored : rules_->ignoredHosts)
             if (hostMatches(host, ignored)) return false;
     }
-    if (rules_->unwrapsRedirects && unwrapInto(link, before, out, removedOut)) return true;
 
     // One pass decides every parameter; repeats are looked for only in a link
     // that loses something, since an unchanged link is returned as it was.
@@ -764,7 +639,7 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         if (parameter.repeated) continue;
         const std::size_t begin = static_cast<std::size_t>(parameter.raw.data() - link.data());
         if (begin - 1 != runEnd) {
-            out.append(link.substr(runBegin, runEnd - runBegin));
+            out.append(link.data() + runBegin, runEnd - runBegin);
             if (first) out += '?';
             runBegin = first ? begin : begin - 1;  // a later one brings its "&"
         }
@@ -794,13 +669,14 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
         // have no "?", so no query, and are passed over before they are split.
         const bool gainedScheme = url.size() != length;
         if (gainedScheme && url.find('?') == std::string_view::npos) return;
-        if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
+        const std::string_view before = text.substr(copied, offset - copied);
+        const bool unwrapped = rules_->unwrapsRedirects && unwrapInto(url, before, out, removed);
+        if (!unwrapped && !cleanInto(url, before, out, removed)) return;
         // An unwrapped link is its target, whose scheme and host the detector
         // may read otherwise in this place: only a whole pass can tell.
-        const std::string_view written = std::string_view(out).substr(outOffset);
-        const bool unwrapped = rules_->unwrapsRedirects && std::exchange(scratch_->justUnwrapped, false);
+        const std::string_view written = unwrapped ? std::string_view(scratch_->unwrapped.back().target) : url;
         changedLinks.push_back(
-            {outOffset, written.size(), written.find(':') + 3, (gainedScheme && adjoinsPrevious) || unwrapped});
+            {outOffset, out.size() - outOffset, written.find(':') + 3, (gainedScheme && adjoinsPrevious) || unwrapped});
         copied = offset + length;
     });
     if (copy) copy->append(text.substr(copy->size()));

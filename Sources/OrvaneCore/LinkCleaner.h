@@ -77,7 +77,7 @@ struct LinkCleaningResult {
     std::vector<RemovedQueryItem> removedItems;
     // Each changed link that was unwrapped, in text order; every other changed
     // link only lost parameters. Always empty while unwrapping is off.
-    std::vector<UnwrappedLink> unwrappedLinks;
+    std::vector<UnwrappedLink> unwrappedLinks = {};
 
     bool didChange() const { return cleanedText != originalText; }
 
@@ -126,8 +126,10 @@ private:
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
                    std::vector<RemovedQueryItem>& removed);
     // The same for a redirect link, which is replaced by its cleaned target;
-    // false, touching nothing, for any other link.
-    bool unwrapInto(std::string_view link, std::string_view before, std::string& out,
+    // false, touching nothing, for any other link. Called before cleanInto
+    // rather than from it, and out of line: cleanInto stays as it is without
+    // unwrapping, and so do the compiler's choices of what to inline there.
+    [[gnu::noinline, gnu::cold]] bool unwrapInto(std::string_view link, std::string_view before, std::string& out,
                     std::vector<RemovedQueryItem>& removed);
     // A link one pass shortened, as it stands in the pass's output.
     struct ChangedLink {

@@ -136,4 +136,16 @@ std::optional<std::string> unwrappedRedirect(std::string_view link) {
     return target;
 }
 
+const UnwrappedLink* unwrappedAndRecorded(std::string_view link, const std::vector<std::string_view>& ignoredHosts,
+                                          std::vector<UnwrappedLink>& unwrapped) {
+    auto target = unwrappedRedirect(link);
+    if (!target) return nullptr;
+    std::string host = lowercased(trimmedWhitespace(splitLink(link)->host));
+    while (!host.empty() && host.front() == '.') host.erase(0, 1);
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    for (const std::string_view ignored : ignoredHosts)
+        if (isSameOrSubdomain(host, ignored)) return nullptr;
+    return &unwrapped.emplace_back(UnwrappedLink{std::string(link), std::move(*target)});
+}
+
 }  // namespace orvane

@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
+
+struct UnwrappedLink;
 
 // The target of a known redirect link: its target parameter, percent-decoded
 // as a query value is, when that is an absolute http or https link that
@@ -25,5 +28,11 @@ inline constexpr std::size_t kMaxNestedRedirects = 4;
 // or when it is nested deeper: then it is left as it is, so that unwrapping
 // an unwrapped link never changes it again.
 std::optional<std::string> unwrappedRedirect(std::string_view link);
+
+// For the cleaner: unwraps the link unless its host is one of the ignored
+// hosts or a subdomain of one (the links of an ignored host are never
+// changed), adds it to `unwrapped` and returns the entry. Null for any other link.
+const UnwrappedLink* unwrappedAndRecorded(std::string_view link, const std::vector<std::string_view>& ignoredHosts,
+                                          std::vector<UnwrappedLink>& unwrapped);
 
 }  // namespace orvane

@@ -137,4 +137,47 @@ std::string formatted(const UserRule& rule) {
     return out;
 }
 
+namespace {
+
+std::vector<std::string_view> beside(const std::set<std::string, std::less<>>& table, const UserRuleSet& rules,
+                                     bool prefixes) {
+    std::vector<std::string_view> out(table.begin(), table.end());
+    for (const auto& rule : rules)
+        if (rule.host.empty() && rule.isPrefix == prefixes && !table.contains(rule.name)) out.push_back(rule.name);
+    return out;
+}
+
+}  // namespace
+
+UserRuleTable::UserRuleTable(const UserRuleSet& rules) : rules_(rules) {
+    for (const auto& rule : rules) {
+        if (rule.host.empty()) continue;
+        auto& forHost = byHost_[rule.host];
+        (rule.isPrefix ? forHost.prefixes : forHost.names).push_back(rule.name);
+    }
+}
+
+std::vector<std::string_view> UserRuleTable::namesBeside(const std::set<std::string, std::less<>>& table) const {
+    return beside(table, rules_, false);
+}
+
+std::vector<std::string_view> UserRuleTable::prefixesBeside(const std::set<std::string, std::less<>>& table) const {
+    return beside(table, rules_, true);
+}
+
+bool UserRuleTable::removesOnHost(std::string_view host, std::string_view key) const {
+    // The host itself, then each domain above it: "a.shop.example", "shop.example", "example".
+    for (std::string_view suffix = host;;) {
+        if (const auto found = byHost_.find(suffix); found != byHost_.end()) {
+            const auto& [names, prefixes] = found->second;
+            if (std::find(names.begin(), names.end(), key) != names.end()) return true;
+            if (std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return key.starts_with(p); }))
+                return true;
+        }
+        const std::size_t dot = suffix.find('.');
+        if (dot == std::string_view::npos) return false;
+        suffix.remove_prefix(dot + 1);
+    }
+}
+
 }  // namespace orvane

@@ -17,6 +17,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,5 +70,30 @@ ParsedUserRules parseUserRules(std::string_view text);
 
 // The rule as a line that parses back to it: "amazon.de: clever*".
 std::string formatted(const UserRule& rule);
+
+// The rules as a cleaner looks them up, built once per cleaner; views into
+// the rules, which must outlive it. Out of the cleaner's own file, so that
+// the compiler's choices there are those of a cleaner without user rules.
+class UserRuleTable {
+public:
+    explicit UserRuleTable(const UserRuleSet& rules);
+
+    // A table's entries, then the user's names (or prefixes) for every host
+    // that the table does not hold.
+    std::vector<std::string_view> namesBeside(const std::set<std::string, std::less<>>& table) const;
+    std::vector<std::string_view> prefixesBeside(const std::set<std::string, std::less<>>& table) const;
+
+    bool hasHostRules() const { return !byHost_.empty(); }
+    // Whether a rule for the host, or for a domain it belongs to, removes the key.
+    bool removesOnHost(std::string_view host, std::string_view key) const;
+
+private:
+    struct HostRules {
+        std::vector<std::string_view> names;
+        std::vector<std::string_view> prefixes;
+    };
+    const UserRuleSet& rules_;
+    std::map<std::string_view, HostRules, std::less<>> byHost_;
+};
 
 }  // namespace orvane
