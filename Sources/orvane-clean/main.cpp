@@ -42,9 +42,9 @@ constexpr const char* kUsage =
     "  --ignore HOST  leave the links of HOST and its subdomains unchanged; a link\n"
     "                 stands for its host (repeatable)\n"
     "  --remove RULE  also remove the parameters RULE names (repeatable):\n"
-    "                   sp_csd              the parameter sp_csd, on every host\n"
-    "                   clever*             every parameter whose name starts with clever\n"
-    "                   amazon.de: sp_csd   only on amazon.de and its subdomains\n"
+    "                   sp_csd              sp_csd on every host\n"
+    "                   clever*             names starting with clever\n"
+    "                   amazon.de: sp_csd   sp_csd only on amazon.de and its subdomains\n"
     "                   amazon.de: clever*  the same for names starting with clever\n"
     "  --rules FILE   read such rules from FILE, one a line; # starts a comment\n"
     "  --unwrap       replace a known redirect link (Google, Outlook Safe Links,\n"
@@ -236,6 +236,7 @@ Options parseArguments(int argc, char** argv) {
             options.unwrap = true;
             continue;
         }
+        if (arg.starts_with("--unwrap=")) failUsage("option '--unwrap' takes no argument");
 
         const std::string_view name = arg.substr(0, arg.find('='));
         const auto mode = std::find_if(std::begin(modes), std::end(modes),
