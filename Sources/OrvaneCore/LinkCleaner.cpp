@@ -341,8 +341,21 @@ struct LinkCleaner::Rules {
         PrefixSet prefixes;
     };
 
+    // The names of the user's rules for one host, looked up in the engine's
+    // own set before any host is; built only when there are such rules.
+    struct UserHostScoped {
+        NameSet names;
+        std::vector<std::string_view> prefixes;
+
+        bool mayMatch(std::string_view key) const {
+            return names.contains(key) ||
+                   std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return key.starts_with(p); });
+        }
+    };
+
     LinkCleanerConfiguration configuration;
     UserRuleTable userRules;
+    std::unique_ptr<const UserHostScoped> userHostScoped;
     NameSet names;
     PrefixSet prefixes;
     NameSet valueKeys;  // the keys of the value-sensitive parameters
@@ -356,8 +369,15 @@ struct LinkCleaner::Rules {
     explicit Rules(LinkCleanerConfiguration c)
         : configuration(std::move(c)),
           userRules(configuration.userRules),
-          names(userRules.namesBeside(configuration.trackedParameterNames)),
-          prefixes(userRules.prefixesBeside(configuration.trackedParameterPrefixes)),
+          userHostScoped(userRules.hasHostRules() ? new UserHostScoped{NameSet(userRules.hostScopedNames()),
+                                                                       userRules.hostScopedPrefixes()}
+                                                  : nullptr),
+          // Without user rules, straight from the tables, as ever.
+          names(configuration.userRules.empty() ? NameSet(configuration.trackedParameterNames)
+                                                : NameSet(userRules.namesBeside(configuration.trackedParameterNames))),
+          prefixes(configuration.userRules.empty()
+                       ? PrefixSet(configuration.trackedParameterPrefixes)
+                       : PrefixSet(userRules.prefixesBeside(configuration.trackedParameterPrefixes))),
           valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
           valueSets(valuesOf(configuration.valueSensitiveTrackedParameters)),
           ignoredHosts(nonEmpty(configuration.ignoredHosts)),
@@ -526,7 +546,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
         if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return hostMatches(host, s); }))
             return true;
     }
-    return rules.userRules.hasHostRules() && rules.userRules.removesOnHost(host, key);
+    return rules.userHostScoped && rules.userHostScoped->mayMatch(key) && rules.userRules.removesOnHost(host, key);
 }
 
 CleanedLink LinkCleaner::clean(Url url) {

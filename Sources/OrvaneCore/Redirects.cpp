@@ -97,13 +97,17 @@ std::optional<std::string> redirectTarget(std::string_view link) {
     if (!parts || !parts->hasQuery || parts->host.empty()) return std::nullopt;
     if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
         return std::nullopt;
-    std::string host = lowercased(parts->host);
-    while (!host.empty() && host.back() == '.') host.pop_back();
+    unicode::LowerKey lowerHost;
+    std::string_view host = lowerHost.of(parts->host);
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
 
-    const std::size_t pathBegin = std::min(link.find_first_of("/?#", parts->scheme.size() + 3), link.size());
+    // The path runs from the end of the authority to the "?".
+    std::size_t pathBegin = parts->scheme.size() + 3;
+    while (pathBegin < parts->queryBegin - 1 && link[pathBegin] != '/') ++pathBegin;
     const std::string_view path = link.substr(pathBegin, parts->queryBegin - 1 - pathBegin);
+    // The path first: it turns most links away more cheaply than the host.
     const auto redirector = std::find_if(std::begin(kRedirectors), std::end(kRedirectors), [&](const Redirector& r) {
-        return hostMatches(r, host) && pathMatches(r, path);
+        return pathMatches(r, path) && hostMatches(r, host);
     });
     if (redirector == std::end(kRedirectors)) return std::nullopt;
 

@@ -154,6 +154,8 @@ UserRuleTable::UserRuleTable(const UserRuleSet& rules) : rules_(rules) {
         if (rule.host.empty()) continue;
         auto& forHost = byHost_[rule.host];
         (rule.isPrefix ? forHost.prefixes : forHost.names).push_back(rule.name);
+        auto& all = rule.isPrefix ? hostScopedPrefixes_ : hostScopedNames_;
+        if (std::find(all.begin(), all.end(), rule.name) == all.end()) all.push_back(rule.name);
     }
 }
 

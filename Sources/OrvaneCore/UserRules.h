@@ -84,6 +84,10 @@ public:
     std::vector<std::string_view> prefixesBeside(const std::set<std::string, std::less<>>& table) const;
 
     bool hasHostRules() const { return !byHost_.empty(); }
+    // Every name and every prefix of a rule for one host, once each: a key
+    // none of them matches is passed over before any host is looked up.
+    const std::vector<std::string_view>& hostScopedNames() const { return hostScopedNames_; }
+    const std::vector<std::string_view>& hostScopedPrefixes() const { return hostScopedPrefixes_; }
     // Whether a rule for the host, or for a domain it belongs to, removes the key.
     bool removesOnHost(std::string_view host, std::string_view key) const;
 
@@ -94,6 +98,8 @@ private:
     };
     const UserRuleSet& rules_;
     std::map<std::string_view, HostRules, std::less<>> byHost_;
+    std::vector<std::string_view> hostScopedNames_;
+    std::vector<std::string_view> hostScopedPrefixes_;
 };
 
 }  // namespace orvane

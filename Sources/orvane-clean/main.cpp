@@ -32,8 +32,8 @@ constexpr int kExitWouldChange = 1;
 constexpr int kExitError = 2;
 
 constexpr const char* kUsage =
-    "Usage: orvane-clean [--ignore HOST]... [--remove RULE]... [--rules FILE]... [--unwrap]\n"
-    "                    [--json | --check | --in-place | --links] [FILE...]\n"
+    "Usage: orvane-clean [--ignore HOST]... [--remove RULE]... [--rules FILE]...\n"
+    "         [--unwrap] [--json | --check | --in-place | --links] [FILE...]\n"
     "\n"
     "Removes tracking parameters (utm_*, fbclid, gclid, ...) from the links in each\n"
     "FILE, or in standard input when no FILE is given or FILE is -, and writes the\n"
@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "  --remove RULE  also remove the parameters RULE names (repeatable):\n"
     "                   sp_csd              sp_csd on every host\n"
     "                   clever*             names starting with clever\n"
-    "                   amazon.de: sp_csd   sp_csd only on amazon.de and its subdomains\n"
+    "                   amazon.de: sp_csd   only on amazon.de and its subdomains\n"
     "                   amazon.de: clever*  the same for names starting with clever\n"
     "  --rules FILE   read such rules from FILE, one a line; # starts a comment\n"
     "  --unwrap       replace a known redirect link (Google, Outlook Safe Links,\n"
