@@ -345,12 +345,9 @@ struct LinkCleaner::Rules {
     // own set before any host is; built only when there are such rules.
     struct UserHostScoped {
         NameSet names;
-        std::vector<std::string_view> prefixes;
+        PrefixSet prefixes;
 
-        bool mayMatch(std::string_view key) const {
-            return names.contains(key) ||
-                   std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return key.starts_with(p); });
-        }
+        bool mayMatch(std::string_view key) const { return names.contains(key) || prefixes.matches(key); }
     };
 
     LinkCleanerConfiguration configuration;
@@ -370,7 +367,7 @@ struct LinkCleaner::Rules {
         : configuration(std::move(c)),
           userRules(configuration.userRules),
           userHostScoped(userRules.hasHostRules() ? new UserHostScoped{NameSet(userRules.hostScopedNames()),
-                                                                       userRules.hostScopedPrefixes()}
+                                                                       PrefixSet(userRules.hostScopedPrefixes())}
                                                   : nullptr),
           // Without user rules, straight from the tables, as ever.
           names(configuration.userRules.empty() ? NameSet(configuration.trackedParameterNames)
