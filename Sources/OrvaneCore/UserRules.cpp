@@ -56,7 +56,7 @@ LineResult parseHost(std::string_view written, std::string& host) {
     if (text.starts_with("*.")) text.remove_prefix(2);
     while (!text.empty() && text.front() == '.') text.remove_prefix(1);
     while (!text.empty() && text.back() == '.') text.remove_suffix(1);
-    if (!isHostName(text)) return UserRuleProblem::InvalidHost;
+    if (!isHostName(text) || holdsWhitespace(text)) return UserRuleProblem::InvalidHost;
     host = lowercased(text);
     return {};
 }

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidLine{"amazon..de: tag", UserRuleProblem::InvalidHost},
         InvalidLine{"ama zon.de: tag", UserRuleProblem::InvalidHost},
         InvalidLine{"*.: tag", UserRuleProblem::InvalidHost},
+        InvalidLine{"*.\u00a0amazon.de: tag", UserRuleProblem::InvalidHost},
+        InvalidLine{"ama\u2009zon.de: tag", UserRuleProblem::InvalidHost},
         InvalidLine{"sp\x01" "csd", UserRuleProblem::InvalidText},
         InvalidLine{"sp\xff", UserRuleProblem::InvalidText}));
 
