@@ -4,6 +4,9 @@
 // Exit status: 0 on success, 1 when --check finds a link to clean, 2 on error.
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -730,6 +733,17 @@ void rewriteInPlace(orvane::LinkCleaner& cleaner, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // glibc adapts its thresholds to the first large blocks freed, so whether
+    // the top of the heap is given back and faulted in again for every piece
+    // hung on the order of the small allocations before it (a single --remove
+    // took a 34 MB input from 2,000 page faults to 16,000). Fixed thresholds:
+    // the pieces' buffers (16 MiB at most) come from the heap and stay there;
+    // larger blocks (a whole file for --json or --in-place) are mapped and
+    // given back when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     const Options options = parseArguments(argc, argv);
     auto configuration = orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts);
     configuration.userRules = options.userRules;
