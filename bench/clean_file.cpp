@@ -1,13 +1,14 @@
 // Cleans one file with the default configuration and reports the throughput
 // as one JSON line, in the same form as the JavaScript peer.
-// Usage: clean-file [--once | --read-only] [--write OUT] FILE
+// Usage: clean-file [--once | --read-only] [--write OUT] [--rules RULES] [--unwrap] FILE
 //   default: two warm-up passes, then at least three passes and one second;
 //            the median pass is reported, which a busy machine disturbs least;
 //   --once:  a single pass and nothing else (for peak-memory measurements);
 //   --read-only: everything --once does but the clean itself (reading the
 //            file, building the cleaner), whose instructions a count of one
 //            clean subtracts;
-//   --write: also store the cleaned text of the last pass in OUT.
+//   --write: also store the cleaned text of the last pass in OUT;
+//   --rules, --unwrap: the user's rules of the file RULES, redirect links unwrapped.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -48,15 +49,19 @@ int main(int argc, char** argv) {
     bool once = false, readOnly = false;
     const char* output = nullptr;
     const char* input = nullptr;
+    const char* rules = nullptr;
+    bool unwrap = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--once") == 0) once = true;
         else if (std::strcmp(argv[i], "--read-only") == 0) once = readOnly = true;
         else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) output = argv[++i];
+        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc) rules = argv[++i];
+        else if (std::strcmp(argv[i], "--unwrap") == 0) unwrap = true;
         else if (!input) input = argv[i];
         else input = nullptr, i = argc;
     }
     if (!input) {
-        std::fprintf(stderr, "usage: clean-file [--once | --read-only] [--write OUT] FILE\n");
+        std::fprintf(stderr, "usage: clean-file [--once | --read-only] [--write OUT] [--rules RULES] [--unwrap] FILE\n");
         return 2;
     }
     std::string text;
@@ -65,7 +70,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults());
+    orvane::LinkCleanerConfiguration configuration;
+    if (!orvane::bench::configurationWith(rules, unwrap, configuration)) {
+        std::fprintf(stderr, "clean-file: cannot read the rules in %s\n", rules);
+        return 1;
+    }
+    orvane::LinkCleaner cleaner(std::move(configuration));
     if (readOnly) return 0;
     using Clock = std::chrono::steady_clock;
     const std::size_t bytes = text.size();

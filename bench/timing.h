@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "OrvaneCore/LinkCleaner.h"
+
 #include <malloc.h>
 
 namespace orvane::bench {
@@ -31,6 +33,19 @@ inline bool readFile(const char* path, std::string& text) {
 inline void keepFreedMemory() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
+}
+
+// The configuration the application builds, with the user's rules of a
+// file (none when `rulesFile` is null) and unwrapping as given.
+inline bool configurationWith(const char* rulesFile, bool unwrap, LinkCleanerConfiguration& configuration) {
+    configuration = LinkCleanerConfiguration::withDefaults();
+    configuration.unwrapsRedirects = unwrap;
+    if (!rulesFile) return true;
+    std::string rules;
+    if (!readFile(rulesFile, rules)) return false;
+    const auto parsed = parseUserRules(rules);
+    configuration.userRules = parsed.rules;
+    return parsed.errors.empty();
 }
 
 }  // namespace orvane::bench

@@ -11,7 +11,9 @@ set(FUZZ_REPLAYS
   "fuzz_clean fuzz_clean"
   "fuzz_url fuzz_url"
   "fuzz_stream fuzz_stream"
-  "fuzz_scan_paths fuzz_detector fuzz_clean")
+  "fuzz_scan_paths fuzz_detector fuzz_clean"
+  "fuzz_rules fuzz_rules"
+  "fuzz_unwrap fuzz_unwrap")
 
 foreach(replay IN LISTS FUZZ_REPLAYS)
   separate_arguments(replay)

@@ -6,28 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Redirects.h"
 #include "Unicode.h"
 
 namespace orvane {
 
 namespace {
 
-std::string normalisedKey(std::string_view text) { return lowercased(trimmedWhitespace(text)); }
-
 std::string_view trimmedDots(std::string_view text) {
     while (!text.empty() && text.front() == '.') text.remove_prefix(1);
     while (!text.empty() && text.back() == '.') text.remove_suffix(1);
     return text;
-}
-
-std::string normalisedHost(std::string_view text) {
-    return std::string(trimmedDots(lowercased(trimmedWhitespace(text))));
-}
-
-StringSet normalisedSet(const StringSet& values, std::string (*normalise)(std::string_view)) {
-    StringSet out;
-    for (const auto& value : values) out.insert(normalise(value));
-    return out;
 }
 
 // A host equals the suffix or ends with "." followed by it.
@@ -58,60 +47,6 @@ bool isSchemeChar(char c) {
 }
 
 }  // namespace
-
-LinkCleanerConfiguration::LinkCleanerConfiguration(const StringSet& ignoredHosts,
-                                                   const StringSet& trackedParameterNames,
-                                                   const StringSet& trackedParameterPrefixes,
-                                                   const StringSetMap& valueSensitiveTrackedParameters)
-    : ignoredHosts(normalisedSet(ignoredHosts, normalisedHost)),
-      trackedParameterNames(normalisedSet(trackedParameterNames, normalisedKey)),
-      trackedParameterPrefixes(normalisedSet(trackedParameterPrefixes, normalisedKey)) {
-    for (const auto& [key, values] : valueSensitiveTrackedParameters) {
-        auto& merged = this->valueSensitiveTrackedParameters[normalisedKey(key)];
-        for (const auto& value : values) merged.insert(normalisedKey(value));
-    }
-}
-
-const StringSet& LinkCleanerConfiguration::defaultTrackedParameterNames() {
-    static const StringSet names = {
-        "_hsenc", "_hsmi", "__twitter_impression", "ascsubtag", "awc", "campaignid", "cjdata", "cjevent",
-        "clickref", "clickref2", "creative", "dclid", "elq", "elqak", "elqaid", "elqat", "elqcampaignid",
-        "elqtrackid", "epik", "fbclid", "fb_action_ids", "fb_action_types", "fb_ref", "fb_source", "feature",
-        "gad_adgroupid", "gad_campaignid", "gad_keywordid", "gad_matchtype", "gad_source", "gbraid", "gclid",
-        "gclsrc", "igsh", "igshid", "irclickid", "li_fat_id", "linkcode", "mc_cid", "mc_eid", "mibextid",
-        "mkt_tok", "msclkid", "oly_anon_id", "oly_enc_id", "rb_clickid", "rdt_cid", "refid", "ref_src", "si",
-        "srsltid", "spm", "sv1", "sv_affiliate_id", "sv_campaign_id", "sv_tax1", "sv_tax2", "sv_tax3", "sv_tax4",
-        "tgclid", "ttclid", "twclid", "wbraid", "wickedid", "yclid",
-    };
-    return names;
-}
-
-const StringSet& LinkCleanerConfiguration::defaultTrackedParameterPrefixes() {
-    static const StringSet prefixes = {
-        "_utm_", "amp;utm_", "hsa_", "mtm_", "p.utm_", "piwik_", "pk_", "sa_utm_", "sc_", "tyutm_", "utm_", "vero_",
-    };
-    return prefixes;
-}
-
-const StringSetMap& LinkCleanerConfiguration::defaultValueSensitiveTrackedParameters() {
-    static const StringSetMap parameters = {
-        {"source",
-         {"ad", "affiliate", "affiliatewindow", "aw", "awin", "bing", "email", "facebook", "fb", "google", "idealo",
-          "ig", "instagram", "mail", "newsletter", "paid", "paid_social", "reddit", "social", "tiktok", "twitter",
-          "x"}},
-        {"src", {"affiliate", "email", "newsletter", "social"}},
-    };
-    return parameters;
-}
-
-LinkCleanerConfiguration LinkCleanerConfiguration::withDefaults(const StringSet& ignoredHosts) {
-    // The default tables are already normal; only the hosts need the initialiser's work.
-    LinkCleanerConfiguration configuration(ignoredHosts, {}, {}, {});
-    configuration.trackedParameterNames = defaultTrackedParameterNames();
-    configuration.trackedParameterPrefixes = defaultTrackedParameterPrefixes();
-    configuration.valueSensitiveTrackedParameters = defaultValueSensitiveTrackedParameters();
-    return configuration;
-}
 
 // 1 for the given bytes, 0 for the others.
 constexpr std::array<unsigned char, 256> stopTable(std::string_view stops) {
@@ -406,23 +341,44 @@ struct LinkCleaner::Rules {
         PrefixSet prefixes;
     };
 
+    // The names of the user's rules for one host, looked up in the engine's
+    // own set before any host is; built only when there are such rules.
+    struct UserHostScoped {
+        NameSet names;
+        PrefixSet prefixes;
+
+        bool mayMatch(std::string_view key) const { return names.contains(key) || prefixes.matches(key); }
+    };
+
     LinkCleanerConfiguration configuration;
+    UserRuleTable userRules;
+    std::unique_ptr<const UserHostScoped> userHostScoped;
     NameSet names;
     PrefixSet prefixes;
     NameSet valueKeys;  // the keys of the value-sensitive parameters
     std::vector<const StringSet*> valueSets;  // their values, in the same order
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
+    bool unwrapsRedirects;
     // By first byte: the lengths of the keys any rule could match.
     std::uint64_t candidateLengths[256] = {};
 
     explicit Rules(LinkCleanerConfiguration c)
         : configuration(std::move(c)),
-          names(configuration.trackedParameterNames),
-          prefixes(configuration.trackedParameterPrefixes),
+          userRules(configuration.userRules),
+          userHostScoped(userRules.hasHostRules() ? new UserHostScoped{NameSet(userRules.hostScopedNames()),
+                                                                       PrefixSet(userRules.hostScopedPrefixes())}
+                                                  : nullptr),
+          // Without user rules, straight from the tables, as ever.
+          names(configuration.userRules.empty() ? NameSet(configuration.trackedParameterNames)
+                                                : NameSet(userRules.namesBeside(configuration.trackedParameterNames))),
+          prefixes(configuration.userRules.empty()
+                       ? PrefixSet(configuration.trackedParameterPrefixes)
+                       : PrefixSet(userRules.prefixesBeside(configuration.trackedParameterPrefixes))),
           valueKeys(keysOf(configuration.valueSensitiveTrackedParameters)),
           valueSets(valuesOf(configuration.valueSensitiveTrackedParameters)),
-          ignoredHosts(nonEmpty(configuration.ignoredHosts)) {
+          ignoredHosts(nonEmpty(configuration.ignoredHosts)),
+          unwrapsRedirects(configuration.unwrapsRedirects) {
         for (const auto& rule : hostScopedRules())
             hostRules.push_back({rule, NameSet(rule.trackedParameterNames), PrefixSet(rule.trackedParameterPrefixes)});
 
@@ -443,6 +399,7 @@ struct LinkCleaner::Rules {
             for (const auto& name : rule.trackedParameterNames) addName(name);
             for (const auto& prefix : rule.trackedParameterPrefixes) addPrefix(prefix);
         }
+        for (const auto& rule : configuration.userRules) rule.isPrefix ? addPrefix(rule.name) : addName(rule.name);
     }
 
     // False when no rule can match the name: most names (id, q, page) are
@@ -489,6 +446,9 @@ struct LinkCleaner::Scratch {
     std::string decoded;  // decoded names and values; reserved so views into it stay valid
     std::string key;
     std::vector<ChangedLink> changedLinks;
+    std::vector<UnwrappedLink> unwrapped;  // of the text being cleaned
+
+    void startUnwrapping() { unwrapped.clear(); }
 
     void startLink(std::string_view query) {
         kept.clear();
@@ -583,7 +543,7 @@ bool LinkCleaner::shouldRemove(std::string_view name, std::optional<std::string_
         if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return hostMatches(host, s); }))
             return true;
     }
-    return false;
+    return rules.userHostScoped && rules.userHostScoped->mayMatch(key) && rules.userRules.removesOnHost(host, key);
 }
 
 CleanedLink LinkCleaner::clean(Url url) {
@@ -594,8 +554,20 @@ CleanedLink LinkCleaner::clean(Url url) {
     const bool plain = std::none_of(link.begin(), link.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
     });
-    if (!plain || !cleanInto(link, {}, result.first, result.second)) result.first.assign(link);
+    const bool unwrapped = plain && rules_->unwrapsRedirects && unwrapInto(link, {}, result.first, result.second);
+    if (!unwrapped && (!plain || !cleanInto(link, {}, result.first, result.second))) result.first.assign(link);
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     return result;
+}
+
+bool LinkCleaner::unwrapInto(std::string_view link, std::string_view before, std::string& out,
+                             std::vector<RemovedQueryItem>& removed) {
+    if (link.empty() || (link[0] | 0x20) != 'h') return false;
+    const UnwrappedLink* unwrapped = unwrappedAndRecorded(link, rules_->ignoredHosts, scratch_->unwrapped);
+    if (!unwrapped) return false;
+    // The target is no redirect link: cleaning it unwraps nothing further.
+    if (!cleanInto(unwrapped->target, before, out, removed)) out.append(before).append(unwrapped->target);
+    return true;
 }
 
 bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std::string& out,
@@ -684,7 +656,7 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
         if (parameter.repeated) continue;
         const std::size_t begin = static_cast<std::size_t>(parameter.raw.data() - link.data());
         if (begin - 1 != runEnd) {
-            out.append(link.substr(runBegin, runEnd - runBegin));
+            out.append(link.data() + runBegin, runEnd - runBegin);
             if (first) out += '?';
             runBegin = first ? begin : begin - 1;  // a later one brings its "&"
         }
@@ -714,9 +686,14 @@ bool LinkCleaner::cleanTextOnce(std::string_view text, std::string& out, std::ve
         // have no "?", so no query, and are passed over before they are split.
         const bool gainedScheme = url.size() != length;
         if (gainedScheme && url.find('?') == std::string_view::npos) return;
-        if (!cleanInto(url, text.substr(copied, offset - copied), out, removed)) return;
+        const std::string_view before = text.substr(copied, offset - copied);
+        const bool unwrapped = rules_->unwrapsRedirects && unwrapInto(url, before, out, removed);
+        if (!unwrapped && !cleanInto(url, before, out, removed)) return;
+        // An unwrapped link is its target, whose scheme and host the detector
+        // may read otherwise in this place: only a whole pass can tell.
+        const std::string_view written = unwrapped ? std::string_view(scratch_->unwrapped.back().target) : url;
         changedLinks.push_back(
-            {outOffset, out.size() - outOffset, url.find(':') + 3, gainedScheme && adjoinsPrevious});
+            {outOffset, out.size() - outOffset, written.find(':') + 3, (gainedScheme && adjoinsPrevious) || unwrapped});
         copied = offset + length;
     });
     if (copy) copy->append(text.substr(copy->size()));
@@ -742,13 +719,15 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) {
     // The text is copied a link at a time behind the scan, while those bytes
     // are still in the cache, rather than read from memory twice.
     LinkCleaningResult result;
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     result.originalText.reserve(text.size());
     const bool changed = cleanTextOnce(text, result.cleanedText, result.removedItems, scratch_->changedLinks, &result.originalText);
     return finished(std::move(result), changed);
 }
 
 LinkCleaningResult LinkCleaner::cleanOwned(std::string text) {
-    LinkCleaningResult result{std::move(text), {}, {}};
+    LinkCleaningResult result{std::move(text), {}, {}, {}};
+    if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     const bool changed = cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
     return finished(std::move(result), changed);
 }
@@ -768,6 +747,7 @@ LinkCleaningResult LinkCleaner::finished(LinkCleaningResult result, bool changed
         if (!cleanTextOnce(result.cleanedText, again, result.removedItems, changedLinks)) break;
         result.cleanedText = std::move(again);
     }
+    if (rules_->unwrapsRedirects) result.unwrappedLinks = std::move(scratch_->unwrapped);
     return result;
 }
 

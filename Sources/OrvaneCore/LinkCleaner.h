@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LinkDetector.h"
+#include "UserRules.h"
 
 namespace orvane {
 
@@ -28,6 +29,11 @@ struct LinkCleanerConfiguration {
     StringSet trackedParameterNames;
     StringSet trackedParameterPrefixes;
     StringSetMap valueSensitiveTrackedParameters;
+    // The user's own rules, in addition to the tables above and the built-in
+    // host-scoped ones; normal as parseUserRules() gives them.
+    UserRuleSet userRules;
+    // Whether a known redirect link is replaced by its target (Redirects.h).
+    bool unwrapsRedirects = false;
 
     // Direct member access stores values unchanged; this initialiser stores
     // normalised copies: trimmed of white space and line breaks, lower-cased,
@@ -56,10 +62,22 @@ struct RemovedQueryItem {
     friend bool operator==(const RemovedQueryItem&, const RemovedQueryItem&) = default;
 };
 
+// A changed link that was a redirect link, and the target it became (before
+// that was cleaned in turn).
+struct UnwrappedLink {
+    std::string link;
+    std::string target;
+
+    friend bool operator==(const UnwrappedLink&, const UnwrappedLink&) = default;
+};
+
 struct LinkCleaningResult {
     std::string originalText;
     std::string cleanedText;
     std::vector<RemovedQueryItem> removedItems;
+    // Each changed link that was unwrapped, in text order; every other changed
+    // link only lost parameters. Always empty while unwrapping is off.
+    std::vector<UnwrappedLink> unwrappedLinks = {};
 
     bool didChange() const { return cleanedText != originalText; }
 
@@ -107,6 +125,12 @@ private:
     // `out`, the removed items to `removed`, and returns true. Otherwise touches nothing.
     bool cleanInto(std::string_view link, std::string_view before, std::string& out,
                    std::vector<RemovedQueryItem>& removed);
+    // The same for a redirect link, which is replaced by its cleaned target;
+    // false, touching nothing, for any other link. Called before cleanInto
+    // rather than from it, and out of line: cleanInto stays as it is without
+    // unwrapping, and so do the compiler's choices of what to inline there.
+    [[gnu::noinline, gnu::cold]] bool unwrapInto(std::string_view link, std::string_view before, std::string& out,
+                    std::vector<RemovedQueryItem>& removed);
     // A link one pass shortened, as it stands in the pass's output.
     struct ChangedLink {
         std::size_t offset;

@@ -4,6 +4,9 @@
 // Exit status: 0 on success, 1 when --check finds a link to clean, 2 on error.
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "OrvaneCore/LinkDetector.h"
+#include "OrvaneCore/UserRules.h"
 #include "PieceCutter.h"
 
 namespace {
@@ -31,7 +35,8 @@ constexpr int kExitWouldChange = 1;
 constexpr int kExitError = 2;
 
 constexpr const char* kUsage =
-    "Usage: orvane-clean [--ignore HOST]... [--json | --check | --in-place | --links] [FILE...]\n"
+    "Usage: orvane-clean [--ignore HOST]... [--remove RULE]... [--rules FILE]...\n"
+    "         [--unwrap] [--json | --check | --in-place | --links] [FILE...]\n"
     "\n"
     "Removes tracking parameters (utm_*, fbclid, gclid, ...) from the links in each\n"
     "FILE, or in standard input when no FILE is given or FILE is -, and writes the\n"
@@ -39,6 +44,16 @@ constexpr const char* kUsage =
     "\n"
     "  --ignore HOST  leave the links of HOST and its subdomains unchanged; a link\n"
     "                 stands for its host (repeatable)\n"
+    "  --remove RULE  also remove the parameters RULE names (repeatable):\n"
+    "                   sp_csd              sp_csd on every host\n"
+    "                   clever*             names starting with clever\n"
+    "                   amazon.de: sp_csd   only on amazon.de and its subdomains\n"
+    "                   amazon.de: clever*  the same for names starting with clever\n"
+    "  --rules FILE   read such rules from FILE, one a line; # starts a comment\n"
+    "  --unwrap       replace a known redirect link (Google, Outlook Safe Links,\n"
+    "                 Facebook, Instagram, YouTube, Reddit, DuckDuckGo, Steam,\n"
+    "                 Slack) by the link it leads to, then clean that; nothing\n"
+    "                 is fetched\n"
     "  --json         write one JSON object per input, one per line\n"
     "  --check        write nothing; list each link that would change on standard\n"
     "                 error as FILE:LINE: original -> cleaned, and exit 1 if any would\n"
@@ -48,6 +63,10 @@ constexpr const char* kUsage =
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
     "  --             treat every following argument as a FILE\n"
+    "\n"
+    "A rule's name is written as the link shows it, in any case; it holds no\n"
+    "spaces and none of & = ? # % / :, and a * only at its end. A host is written\n"
+    "without https://, port or path. A rule that is not valid is an error.\n"
     "\n"
     "A FILE holding a NUL byte is binary: --check and --in-place skip it with a\n"
     "note, and it is written out unchanged.\n"
@@ -61,6 +80,8 @@ constexpr std::string_view kStandardInput = "-";
 
 struct Options {
     orvane::StringSet ignoredHosts;
+    orvane::UserRuleSet userRules;
+    bool unwrap = false;
     Mode mode = Mode::Print;
     std::string modeOption;  // the option that chose the mode, for messages
     std::vector<std::string> files;
@@ -119,6 +140,55 @@ std::optional<std::string> hostToIgnore(std::string_view given) {
     return std::string(host);
 }
 
+bool readAll(int fd, std::string& out);
+
+// The value of an option given as "--name VALUE" or "--name=VALUE".
+std::string_view optionValue(std::string_view option, std::string_view arg, int argc, char** argv, int& i,
+                             const char* what) {
+    const std::string name(option);
+    if (arg == option) {
+        if (i + 1 >= argc) failUsage("option '" + name + "' needs " + what);
+        return argv[++i];
+    }
+    return arg.substr(option.size() + 1);
+}
+
+bool isOption(std::string_view arg, std::string_view option) {
+    return arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=');
+}
+
+std::string ruleError(const orvane::UserRuleError& error) {
+    return std::string(orvane::describe(error.problem)) + ": " + quoted(error.text);
+}
+
+void addRule(Options& options, std::string_view value) {
+    auto parsed = orvane::parseUserRules(value);
+    if (!parsed.errors.empty()) failUsage("option '--remove' needs a rule: " + ruleError(parsed.errors.front()));
+    if (parsed.rules.empty()) failUsage("option '--remove' needs a rule");
+    options.userRules.merge(parsed.rules);
+}
+
+// Every line of the file that is not a rule is reported as FILE:LINE; then
+// the run ends as with any other usage error, before any input is read.
+void addRulesFile(Options& options, std::string_view path) {
+    if (path.empty()) failUsage("option '--rules' needs a file");
+    if (path == kStandardInput) failUsage("option '--rules' cannot read standard input ('-')");
+    const std::string name(path);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    if (fd < 0 || !readAll(fd, text)) {
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        failUsage("cannot read the rules in " + quoted(name) + ": " + std::strerror(error));
+    }
+    close(fd);
+    auto parsed = orvane::parseUserRules(text);
+    for (const auto& error : parsed.errors)
+        reportError(name + ":" + std::to_string(error.line) + ": " + ruleError(error));
+    if (!parsed.errors.empty()) failUsage("the rules in " + quoted(name) + " are not all valid");
+    options.userRules.merge(parsed.rules);
+}
+
 Options parseArguments(int argc, char** argv) {
     static const std::pair<std::string_view, Mode> modes[] = {
         {"--json", Mode::Json}, {"--check", Mode::Check}, {"--in-place", Mode::InPlace}, {"--links", Mode::Links}};
@@ -157,6 +227,19 @@ Options parseArguments(int argc, char** argv) {
             options.ignoredHosts.insert(*host);
             continue;
         }
+        if (isOption(arg, "--remove")) {
+            addRule(options, optionValue("--remove", arg, argc, argv, i, "a rule"));
+            continue;
+        }
+        if (isOption(arg, "--rules")) {
+            addRulesFile(options, optionValue("--rules", arg, argc, argv, i, "a file"));
+            continue;
+        }
+        if (arg == "--unwrap") {
+            options.unwrap = true;
+            continue;
+        }
+        if (arg.starts_with("--unwrap=")) failUsage("option '--unwrap' takes no argument");
 
         const std::string_view name = arg.substr(0, arg.find('='));
         const auto mode = std::find_if(std::begin(modes), std::end(modes),
@@ -445,7 +528,7 @@ private:
     std::string buffer_;
 };
 
-void writeJson(const orvane::LinkCleaningResult& result, const std::string* file) {
+void writeJson(const orvane::LinkCleaningResult& result, const std::string* file, bool unwrap) {
     JsonWriter json;
     if (file) {
         json.raw("{\"file\":");
@@ -468,7 +551,19 @@ void writeJson(const orvane::LinkCleaningResult& result, const std::string* file
         else json.raw("null");
         json.raw("}");
     }
-    json.raw("]}\n");
+    json.raw("]");
+    if (unwrap) {
+        json.raw(",\"unwrappedLinks\":[");
+        for (std::size_t i = 0; i < result.unwrappedLinks.size(); ++i) {
+            json.raw(i > 0 ? ",{\"link\":" : "{\"link\":");
+            json.string(result.unwrappedLinks[i].link);
+            json.raw(",\"target\":");
+            json.string(result.unwrappedLinks[i].target);
+            json.raw("}");
+        }
+        json.raw("]");
+    }
+    json.raw("}\n");
 }
 
 // What a mode does with the pieces of one input, as they come.
@@ -638,8 +733,22 @@ void rewriteInPlace(orvane::LinkCleaner& cleaner, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // glibc adapts its thresholds to the first large blocks freed, so whether
+    // the top of the heap is given back and faulted in again for every piece
+    // hung on the order of the small allocations before it (a single --remove
+    // took a 34 MB input from 2,000 page faults to 16,000). Fixed thresholds:
+    // the pieces' buffers (16 MiB at most) come from the heap and stay there;
+    // larger blocks (a whole file for --json or --in-place) are mapped and
+    // given back when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     const Options options = parseArguments(argc, argv);
-    orvane::LinkCleaner cleaner(orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts));
+    auto configuration = orvane::LinkCleanerConfiguration::withDefaults(options.ignoredHosts);
+    configuration.userRules = options.userRules;
+    configuration.unwrapsRedirects = options.unwrap;
+    orvane::LinkCleaner cleaner(std::move(configuration));
     if (options.mode == Mode::InPlace) removeTemporaryOnSignals();
 
     bool wouldChange = false;
@@ -649,7 +758,8 @@ int main(int argc, char** argv) {
         switch (options.mode) {
             case Mode::Json: {
                 std::string text;
-                if (readInput(input, text)) writeJson(cleaner.clean(std::move(text)), namedFiles ? &input : nullptr);
+                if (readInput(input, text))
+                    writeJson(cleaner.clean(std::move(text)), namedFiles ? &input : nullptr, options.unwrap);
                 break;
             }
             case Mode::InPlace: rewriteInPlace(cleaner, input); break;

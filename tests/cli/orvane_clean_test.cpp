@@ -477,6 +477,16 @@ TEST_F(OrvaneCleanTest, UsageErrorsExitTwoWithOneLine) {
         {{"--in-place"}, "--in-place needs at least one FILE"},
         {{"--ignore", "example.org", "--in-place", "--"}, "--in-place needs at least one FILE"},
         {{"--in-place", "a.txt", "-"}, "--in-place cannot rewrite standard input ('-')"},
+        {{"--remove"}, "option '--remove' needs a rule"},
+        {{"--remove=", "a.txt"}, "option '--remove' needs a rule"},
+        {{"--remove", "# only a comment"}, "option '--remove' needs a rule"},
+        {{"--remove", "a*b"}, "option '--remove' needs a rule: a * can only end a name: 'a*b'"},
+        {{"--remove=*"}, "option '--remove' needs a rule: a * alone would remove every parameter: '*'"},
+        {{"--remove", "https://amazon.de: tag"},
+         "option '--remove' needs a rule: write the host alone, without https:// or a path: 'https://amazon.de: tag'"},
+        {{"--rules"}, "option '--rules' needs a file"},
+        {{"--rules", "-"}, "option '--rules' cannot read standard input ('-')"},
+        {{"--unwrap=yes"}, "option '--unwrap' takes no argument"},
     };
     for (const auto& c : cases) {
         const RunResult result = runTool(c.arguments, kLink);
@@ -484,6 +494,81 @@ TEST_F(OrvaneCleanTest, UsageErrorsExitTwoWithOneLine) {
         EXPECT_EQ(result.out, "") << printable(c.arguments);
         EXPECT_EQ(result.err, "orvane-clean: " + c.message + " (see orvane-clean --help)\n") << printable(c.arguments);
     }
+}
+
+TEST_F(OrvaneCleanTest, UserRulesRemoveTheirParametersAsBuiltInOnesAre) {
+    writeFile("rules.txt", "# the shop's own tags\nsp_csd\r\n\nshop.example.org: clever*   # its family\n");
+    const std::string text = "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?sp_csd=1&clever=2\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{}, text},
+        {{"--remove", "sp_csd"}, "a https://www.shop.example.org/p?id=1&clever_x=3 b https://other.example/?clever=2\n"},
+        {{"--remove=clever*", "--remove", "SP_CSD"}, "a https://www.shop.example.org/p?id=1 b https://other.example/\n"},
+        {{"--remove", "shop.example.org: sp_csd"}, "a https://www.shop.example.org/p?id=1&clever_x=3 b " + text.substr(text.find("https://other"))},
+        {{"--rules", "rules.txt"}, "a https://www.shop.example.org/p?id=1 b https://other.example/?clever=2\n"},
+        {{"--rules=rules.txt", "--ignore", "shop.example.org"}, "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?clever=2\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = runIn(c.arguments, text);
+        EXPECT_EQ(result.exitCode, 0) << printable(c.arguments);
+        EXPECT_EQ(result.out, c.out) << printable(c.arguments);
+        EXPECT_EQ(result.err, "") << printable(c.arguments);
+    }
+
+    const RunResult json = runTool({"--json", "--remove", "sp_csd"}, "https://a.example/?SP_CSD=x&k=1");
+    EXPECT_EQ(json.out, "{\"originalText\":\"https://a.example/?SP_CSD=x&k=1\",\"cleanedText\":\"https://a.example/?k=1\","
+                        "\"didChange\":true,\"removedItems\":[{\"name\":\"SP_CSD\",\"value\":\"x\"}]}\n");
+    const RunResult check = runTool({"--check", "--remove", "sp_csd"}, "x\nhttps://a.example/?sp_csd=x&k=1\n");
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "-:2: https://a.example/?sp_csd=x&k=1 -> https://a.example/?k=1\n");
+}
+
+TEST_F(OrvaneCleanTest, ARulesFileWithInvalidLinesNamesEachAndCleansNothing) {
+    writeFile("rules.txt", "sp_csd\nab*c\n# fine\namazon.de:8080: tag\n");
+    const RunResult result = runIn({"--rules", "rules.txt"}, kLink);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "orvane-clean: rules.txt:2: a * can only end a name: 'ab*c'\n"
+              "orvane-clean: rules.txt:4: write the host without a port: 'amazon.de:8080: tag'\n"
+              "orvane-clean: the rules in 'rules.txt' are not all valid (see orvane-clean --help)\n");
+
+    const RunResult missing = runIn({"--rules", "none.txt"}, kLink);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err,
+              "orvane-clean: cannot read the rules in 'none.txt': No such file or directory (see orvane-clean --help)\n");
+}
+
+TEST_F(OrvaneCleanTest, UnwrapReplacesRedirectLinksByTheirCleanTargets) {
+    const std::string safeLink =
+        "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fshop.example.org%2Fp%3Fid%3D5%26utm_source%3Dmail"
+        "%26sp_csd%3D1&data=05%7C01";
+    const std::string google = "https://www.google.com/url?sa=t&q=&url=https://news.example.net/a";
+    const std::string text = "mail: " + safeLink + " and " + google + "\n";
+
+    const RunResult off = runTool({}, text);
+    EXPECT_EQ(off.out, text);
+    const RunResult on = runTool({"--unwrap"}, text);
+    EXPECT_EQ(on.exitCode, 0);
+    EXPECT_EQ(on.out, "mail: https://shop.example.org/p?id=5&sp_csd=1 and https://news.example.net/a\n");
+    const RunResult withRule = runTool({"--unwrap", "--remove", "shop.example.org: sp_csd"}, text);
+    EXPECT_EQ(withRule.out, "mail: https://shop.example.org/p?id=5 and https://news.example.net/a\n");
+
+    const RunResult json = runTool({"--unwrap", "--json"}, google);
+    EXPECT_EQ(json.out, "{\"originalText\":\"" + google + "\",\"cleanedText\":\"https://news.example.net/a\","
+                        "\"didChange\":true,\"removedItems\":[],"
+                        "\"unwrappedLinks\":[{\"link\":\"" + google + "\",\"target\":\"https://news.example.net/a\"}]}\n");
+    // Without --unwrap, --json writes what it always wrote.
+    const RunResult plainJson = runTool({"--json"}, google);
+    EXPECT_EQ(plainJson.out, "{\"originalText\":\"" + google + "\",\"cleanedText\":\"" + google +
+                                 "\",\"didChange\":false,\"removedItems\":[]}\n");
+
+    const RunResult check = runTool({"--unwrap", "--check"}, text);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "-:1: " + safeLink + " -> https://shop.example.org/p?id=5&sp_csd=1\n-:1: " + google +
+                             " -> https://news.example.net/a\n");
 }
 
 TEST_F(OrvaneCleanTest, HelpAndVersion) {

@@ -157,9 +157,9 @@ TEST(SplitLink, FindsHostAndQuery) {
 }
 
 TEST(CleanText, ResultRecordsCompareMemberwise) {
-    const LinkCleaningResult a{"x", "x", {}};
+    const LinkCleaningResult a{"x", "x", {}, {}};
     EXPECT_FALSE(a.didChange());
-    EXPECT_EQ(a, (LinkCleaningResult{"x", "x", {}}));
+    EXPECT_EQ(a, (LinkCleaningResult{"x", "x", {}, {}}));
     EXPECT_NE((RemovedQueryItem{"a", std::nullopt}), (RemovedQueryItem{"a", ""}));
 }
 
