@@ -52,16 +52,24 @@ int main(int argc, char** argv) {
     const char* rules = nullptr;
     bool unwrap = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0) once = true;
-        else if (std::strcmp(argv[i], "--read-only") == 0) once = readOnly = true;
-        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) output = argv[++i];
-        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc) rules = argv[++i];
-        else if (std::strcmp(argv[i], "--unwrap") == 0) unwrap = true;
-        else if (!input) input = argv[i];
-        else input = nullptr, i = argc;
+        if (std::strcmp(argv[i], "--once") == 0)
+            once = true;
+        else if (std::strcmp(argv[i], "--read-only") == 0)
+            once = readOnly = true;
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            output = argv[++i];
+        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc)
+            rules = argv[++i];
+        else if (std::strcmp(argv[i], "--unwrap") == 0)
+            unwrap = true;
+        else if (!input)
+            input = argv[i];
+        else
+            input = nullptr, i = argc;
     }
     if (!input) {
-        std::fprintf(stderr, "usage: clean-file [--once | --read-only] [--write OUT] [--rules RULES] [--unwrap] FILE\n");
+        std::fprintf(stderr,
+                     "usage: clean-file [--once | --read-only] [--write OUT] [--rules RULES] [--unwrap] FILE\n");
         return 2;
     }
     std::string text;
@@ -110,9 +118,10 @@ int main(int argc, char** argv) {
     }
     // Processor time split into user and system (page faults of fresh buffers), averaged over the passes.
     const double divisor = passes ? static_cast<double>(passes) : HUGE_VAL;  // no passes: zeros
-    std::printf("{\"bytes\": %zu, \"passes\": %zu, \"seconds_per_pass\": %.9g, \"mb_per_s\": %.6g, \"removed\": %zu, "
-                "\"user_seconds_per_pass\": %.9g, \"system_seconds_per_pass\": %.9g}\n",
-                bytes, passes, perPass, perPass > 0 ? static_cast<double>(bytes) / 1e6 / perPass : 0.0,
-                result.removedItems.size(), (userAfter - userBefore) / divisor, (systemAfter - systemBefore) / divisor);
+    std::printf(
+        "{\"bytes\": %zu, \"passes\": %zu, \"seconds_per_pass\": %.9g, \"mb_per_s\": %.6g, \"removed\": %zu, "
+        "\"user_seconds_per_pass\": %.9g, \"system_seconds_per_pass\": %.9g}\n",
+        bytes, passes, perPass, perPass > 0 ? static_cast<double>(bytes) / 1e6 / perPass : 0.0,
+        result.removedItems.size(), (userAfter - userBefore) / divisor, (systemAfter - systemBefore) / divisor);
     return 0;
 }

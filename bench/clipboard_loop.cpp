@@ -22,9 +22,12 @@ int main(int argc, char** argv) {
     bool fresh = false, unwrap = false;
     const char* rules = nullptr;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fresh-configuration") == 0) fresh = true;
-        else if (std::strcmp(argv[i], "--unwrap") == 0) unwrap = true;
-        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc) rules = argv[++i];
+        if (std::strcmp(argv[i], "--fresh-configuration") == 0)
+            fresh = true;
+        else if (std::strcmp(argv[i], "--unwrap") == 0)
+            unwrap = true;
+        else if (std::strcmp(argv[i], "--rules") == 0 && i + 1 < argc)
+            rules = argv[++i];
     }
     const auto input = orvane::bench::clipboardCorpus();
     orvane::LinkCleanerConfiguration configuration;

@@ -20,31 +20,30 @@ constexpr std::uint64_t kParametersSeed = 0x6F7276616E650003ULL;
 constexpr std::uint64_t kDottedSeed = 0x6F7276616E650004ULL;
 
 constexpr std::array<std::string_view, 128> kWords = {
-    "the",       "of",        "and",      "to",         "in",        "a",         "is",        "that",
-    "for",       "it",        "as",       "was",        "with",      "be",        "by",        "on",
-    "not",       "he",        "this",     "are",        "or",        "his",       "from",      "at",
-    "which",     "but",       "have",     "an",         "had",       "they",      "you",       "were",
-    "their",     "one",       "all",      "we",         "can",       "her",       "has",       "there",
-    "been",      "if",        "more",     "when",       "will",      "would",     "who",       "so",
-    "people",    "time",      "year",     "way",        "day",       "thing",     "world",     "life",
-    "hand",      "part",      "child",    "woman",      "place",     "week",      "case",      "point",
-    "government", "company",  "number",   "group",      "problem",   "fact",      "morning",   "evening",
-    "garden",    "kitchen",   "library",  "mountain",   "river",     "window",    "letter",    "question",
-    "remember",  "consider",  "appear",   "continue",   "provide",   "include",   "believe",   "suggest",
-    "different", "important", "possible", "particular", "available", "certainly", "probably", "recently",
-    "quickly",   "together",  "although", "however",    "therefore", "meanwhile", "article",   "review",
-    "discount",  "newsletter", "offer",   "recipe",     "holiday",   "weather",   "station",   "market",
-    "café",      "naïve",     "über",     "résumé",     "—",         "déjà",      "jalapeño",  "façade",
-    "because",   "through",   "between",  "without",    "against",   "during",    "before",    "after",
+    "the",      "of",         "and",       "to",        "in",       "a",        "is",         "that",      "for",
+    "it",       "as",         "was",       "with",      "be",       "by",       "on",         "not",       "he",
+    "this",     "are",        "or",        "his",       "from",     "at",       "which",      "but",       "have",
+    "an",       "had",        "they",      "you",       "were",     "their",    "one",        "all",       "we",
+    "can",      "her",        "has",       "there",     "been",     "if",       "more",       "when",      "will",
+    "would",    "who",        "so",        "people",    "time",     "year",     "way",        "day",       "thing",
+    "world",    "life",       "hand",      "part",      "child",    "woman",    "place",      "week",      "case",
+    "point",    "government", "company",   "number",    "group",    "problem",  "fact",       "morning",   "evening",
+    "garden",   "kitchen",    "library",   "mountain",  "river",    "window",   "letter",     "question",  "remember",
+    "consider", "appear",     "continue",  "provide",   "include",  "believe",  "suggest",    "different", "important",
+    "possible", "particular", "available", "certainly", "probably", "recently", "quickly",    "together",  "although",
+    "however",  "therefore",  "meanwhile", "article",   "review",   "discount", "newsletter", "offer",     "recipe",
+    "holiday",  "weather",    "station",   "market",    "café",     "naïve",    "über",       "résumé",    "—",
+    "déjà",     "jalapeño",   "façade",    "because",   "through",  "between",  "without",    "against",   "during",
+    "before",   "after",
 };
 
 constexpr std::array<std::string_view, 8> kWwwHosts = {
-    "www.example-news.com",  "www.example-store.de",  "www.example-recipes.fr", "www.example-travel.it",
-    "www.example-video.com", "www.example-papers.org", "www.amazon.de",         "www.amazon.com",
+    "www.example-news.com",  "www.example-store.de",   "www.example-recipes.fr", "www.example-travel.it",
+    "www.example-video.com", "www.example-papers.org", "www.amazon.de",          "www.amazon.com",
 };
 constexpr std::array<std::string_view, 8> kOtherHosts = {
-    "blog.example.org",   "shop.example.net", "news.example.co.uk", "docs.example.io",
-    "m.example-social.com", "smile.amazon.co.uk", "events.example.es", "forum.example.com",
+    "blog.example.org",     "shop.example.net",   "news.example.co.uk", "docs.example.io",
+    "m.example-social.com", "smile.amazon.co.uk", "events.example.es",  "forum.example.com",
 };
 
 constexpr std::string_view kAlphanumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -71,15 +70,19 @@ void appendPath(std::string& out, Prng& prng, std::string_view host) {
     for (std::size_t i = 0; i < segments; ++i) {
         out += '/';
         switch (prng.below(4)) {
-        case 0: appendNumber(out, prng, 4); break;
-        case 1: out += kWords[prng.below(64)]; break;
-        default: {
-            const std::size_t words = 2 + prng.below(4);
-            for (std::size_t w = 0; w < words; ++w) {
-                if (w) out += '-';
-                out += kWords[prng.below(104)];  // ASCII words only in a path
+            case 0:
+                appendNumber(out, prng, 4);
+                break;
+            case 1:
+                out += kWords[prng.below(64)];
+                break;
+            default: {
+                const std::size_t words = 2 + prng.below(4);
+                for (std::size_t w = 0; w < words; ++w) {
+                    if (w) out += '-';
+                    out += kWords[prng.below(104)];  // ASCII words only in a path
+                }
             }
-        }
         }
     }
     if (prng.percent(15)) out += ".html";
@@ -88,51 +91,133 @@ void appendPath(std::string& out, Prng& prng, std::string_view host) {
 // Parameters that are never tracking parameters on the hosts used here.
 void appendKeptParameter(std::string& out, Prng& prng) {
     switch (prng.below(10)) {
-    case 0: out += "id="; appendNumber(out, prng, 5); break;
-    case 1: out += "page="; out += std::to_string(1 + prng.below(20)); break;
-    case 2: out += "q="; out += kWords[prng.below(104)]; out += '+'; out += kWords[prng.below(104)]; break;
-    case 3: out += prng.percent(50) ? "lang=en" : "lang=de"; break;
-    case 4: out += "v="; appendRandom(out, prng, kAlphanumeric, 11); break;
-    case 5: out += prng.percent(50) ? "sort=price" : "sort=date"; break;
-    case 6: out += "source=wikipedia"; break;
-    case 7: out += "src=header"; break;
-    case 8: out += "t="; out += std::to_string(prng.below(600)); out += 's'; break;
-    default: out += "color=blue%20green"; break;
+        case 0:
+            out += "id=";
+            appendNumber(out, prng, 5);
+            break;
+        case 1:
+            out += "page=";
+            out += std::to_string(1 + prng.below(20));
+            break;
+        case 2:
+            out += "q=";
+            out += kWords[prng.below(104)];
+            out += '+';
+            out += kWords[prng.below(104)];
+            break;
+        case 3:
+            out += prng.percent(50) ? "lang=en" : "lang=de";
+            break;
+        case 4:
+            out += "v=";
+            appendRandom(out, prng, kAlphanumeric, 11);
+            break;
+        case 5:
+            out += prng.percent(50) ? "sort=price" : "sort=date";
+            break;
+        case 6:
+            out += "source=wikipedia";
+            break;
+        case 7:
+            out += "src=header";
+            break;
+        case 8:
+            out += "t=";
+            out += std::to_string(prng.below(600));
+            out += 's';
+            break;
+        default:
+            out += "color=blue%20green";
+            break;
     }
 }
 
 void appendTrackedParameter(std::string& out, Prng& prng, std::string_view host) {
     if (isAmazon(host) && prng.percent(60)) {
         switch (prng.below(5)) {
-        case 0: out += "tag="; out += kWords[64 + prng.below(40)]; out += "-21"; break;
-        case 1: out += "ref=sr_1_"; out += std::to_string(1 + prng.below(40)); break;
-        case 2: out += "pd_rd_w="; appendRandom(out, prng, kAlphanumeric, 5); break;
-        case 3: out += "pf_rd_p="; appendRandom(out, prng, kHex, 8); out += '-'; appendRandom(out, prng, kHex, 4); break;
-        default: out += "linkCode=ll1&creativeASIN=B0"; appendRandom(out, prng, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 8);
+            case 0:
+                out += "tag=";
+                out += kWords[64 + prng.below(40)];
+                out += "-21";
+                break;
+            case 1:
+                out += "ref=sr_1_";
+                out += std::to_string(1 + prng.below(40));
+                break;
+            case 2:
+                out += "pd_rd_w=";
+                appendRandom(out, prng, kAlphanumeric, 5);
+                break;
+            case 3:
+                out += "pf_rd_p=";
+                appendRandom(out, prng, kHex, 8);
+                out += '-';
+                appendRandom(out, prng, kHex, 4);
+                break;
+            default:
+                out += "linkCode=ll1&creativeASIN=B0";
+                appendRandom(out, prng, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 8);
         }
         return;
     }
     switch (prng.below(14)) {
-    case 0:
-    case 1:
-        out += "utm_source=newsletter&utm_medium=email&utm_campaign=";
-        out += kWords[64 + prng.below(40)];
-        out += '_';
-        out += std::to_string(2020 + prng.below(6));
-        break;
-    case 2: out += "utm_source=twitter&utm_medium=social"; break;
-    case 3: out += "fbclid=IwAR"; appendRandom(out, prng, kAlphanumeric, 40); break;
-    case 4: out += "gclid=Cj0KCQjw"; appendRandom(out, prng, kAlphanumeric, 40); out += "_BwE"; break;
-    case 5: out += "msclkid="; appendRandom(out, prng, kHex, 32); break;
-    case 6: out += "mc_cid="; appendRandom(out, prng, kHex, 10); out += "&mc_eid="; appendRandom(out, prng, kHex, 10); break;
-    case 7: out += "igshid="; appendRandom(out, prng, kAlphanumeric, 16); break;
-    case 8: out += "si="; appendRandom(out, prng, kAlphanumeric, 16); break;
-    case 9: out += prng.percent(50) ? "source=google" : "source=Newsletter"; break;
-    case 10: out += "src=email"; break;
-    case 11: out += "_hsenc=p2ANqtz-"; appendRandom(out, prng, kAlphanumeric, 30); out += "&_hsmi=";
-        appendNumber(out, prng, 9); break;
-    case 12: out += "UTM_MEDIUM=cpc&hsa_acc="; appendNumber(out, prng, 10); break;
-    default: out += "pk_campaign=spring&mtm_kwd="; out += kWords[64 + prng.below(40)]; break;
+        case 0:
+        case 1:
+            out += "utm_source=newsletter&utm_medium=email&utm_campaign=";
+            out += kWords[64 + prng.below(40)];
+            out += '_';
+            out += std::to_string(2020 + prng.below(6));
+            break;
+        case 2:
+            out += "utm_source=twitter&utm_medium=social";
+            break;
+        case 3:
+            out += "fbclid=IwAR";
+            appendRandom(out, prng, kAlphanumeric, 40);
+            break;
+        case 4:
+            out += "gclid=Cj0KCQjw";
+            appendRandom(out, prng, kAlphanumeric, 40);
+            out += "_BwE";
+            break;
+        case 5:
+            out += "msclkid=";
+            appendRandom(out, prng, kHex, 32);
+            break;
+        case 6:
+            out += "mc_cid=";
+            appendRandom(out, prng, kHex, 10);
+            out += "&mc_eid=";
+            appendRandom(out, prng, kHex, 10);
+            break;
+        case 7:
+            out += "igshid=";
+            appendRandom(out, prng, kAlphanumeric, 16);
+            break;
+        case 8:
+            out += "si=";
+            appendRandom(out, prng, kAlphanumeric, 16);
+            break;
+        case 9:
+            out += prng.percent(50) ? "source=google" : "source=Newsletter";
+            break;
+        case 10:
+            out += "src=email";
+            break;
+        case 11:
+            out += "_hsenc=p2ANqtz-";
+            appendRandom(out, prng, kAlphanumeric, 30);
+            out += "&_hsmi=";
+            appendNumber(out, prng, 9);
+            break;
+        case 12:
+            out += "UTM_MEDIUM=cpc&hsa_acc=";
+            appendNumber(out, prng, 10);
+            break;
+        default:
+            out += "pk_campaign=spring&mtm_kwd=";
+            out += kWords[64 + prng.below(40)];
+            break;
     }
 }
 
@@ -170,14 +255,34 @@ std::string trackedLink(Prng& prng) {
 std::string cleanLink(Prng& prng) {
     std::string link;
     switch (prng.below(5)) {
-    case 0: link = "https://en.wikipedia.org/wiki/"; link += kWords[48 + prng.below(56)]; break;
-    case 1: link = "https://github.com/"; link += kWords[48 + prng.below(56)]; link += '/';
-        link += kWords[48 + prng.below(56)]; break;
-    case 2: link = "https://"; link += prng.pick(kOtherHosts); appendPath(link, prng, "");
-        link += '?'; appendKeptParameter(link, prng); link += '&'; appendKeptParameter(link, prng); break;
-    case 3: link = prng.pick(kWwwHosts); appendPath(link, prng, ""); break;
-    default: link = "https://docs.example.io/"; link += kWords[64 + prng.below(40)]; link += "/#";
-        link += kWords[64 + prng.below(40)];
+        case 0:
+            link = "https://en.wikipedia.org/wiki/";
+            link += kWords[48 + prng.below(56)];
+            break;
+        case 1:
+            link = "https://github.com/";
+            link += kWords[48 + prng.below(56)];
+            link += '/';
+            link += kWords[48 + prng.below(56)];
+            break;
+        case 2:
+            link = "https://";
+            link += prng.pick(kOtherHosts);
+            appendPath(link, prng, "");
+            link += '?';
+            appendKeptParameter(link, prng);
+            link += '&';
+            appendKeptParameter(link, prng);
+            break;
+        case 3:
+            link = prng.pick(kWwwHosts);
+            appendPath(link, prng, "");
+            break;
+        default:
+            link = "https://docs.example.io/";
+            link += kWords[64 + prng.below(40)];
+            link += "/#";
+            link += kWords[64 + prng.below(40)];
     }
     return link;
 }
@@ -300,39 +405,51 @@ Paragraph linkDenseLine(Prng& prng) {
 // them: file names, versions, abbreviations, numbers, dotted identifiers.
 void appendDottedWord(std::string& out, Prng& prng) {
     static constexpr std::array<std::string_view, 24> files = {
-        "notes.txt",   "config.yaml",  "report.pdf",     "photo.jpeg",  "main.cpp",     "archive.tar.gz",
-        "data.json",   "index.html",   "Makefile.am",    "style.css",   "build.gradle", "package.json",
-        "setup.cfg",   "debian/rules", "src/parser.c",   "lib/util.js", "test_api.rb",  "CHANGES.txt",
-        "image.png",   "video.mp4",    "module.ko",      "libfoo.so.1", "kernel.img",   "backup.bak",
+        "notes.txt", "config.yaml",  "report.pdf",   "photo.jpeg",  "main.cpp",     "archive.tar.gz",
+        "data.json", "index.html",   "Makefile.am",  "style.css",   "build.gradle", "package.json",
+        "setup.cfg", "debian/rules", "src/parser.c", "lib/util.js", "test_api.rb",  "CHANGES.txt",
+        "image.png", "video.mp4",    "module.ko",    "libfoo.so.1", "kernel.img",   "backup.bak",
     };
     static constexpr std::array<std::string_view, 12> abbreviations = {
         "e.g.", "i.e.", "etc.", "a.m.", "p.m.", "vs.", "approx.", "Fig.", "No.", "U.S.", "cf.", "Dr.",
     };
     static constexpr std::array<std::string_view, 8> identifiers = {
-        "os.path.join", "std::string.size", "foo.bar.baz", "self.config", "obj.method()", "this.value",
-        "org.example.Main", "window.location",
+        "os.path.join", "std::string.size", "foo.bar.baz",      "self.config",
+        "obj.method()", "this.value",       "org.example.Main", "window.location",
     };
     switch (prng.below(10)) {
-    case 0:
-    case 1:
-    case 2: out += prng.pick(files); break;
-    case 3:
-    case 4:
-        if (prng.percent(50)) out += 'v';
-        out += std::to_string(prng.below(10));
-        out += '.';
-        out += std::to_string(prng.below(30));
-        if (prng.percent(70)) {
+        case 0:
+        case 1:
+        case 2:
+            out += prng.pick(files);
+            break;
+        case 3:
+        case 4:
+            if (prng.percent(50)) out += 'v';
+            out += std::to_string(prng.below(10));
+            out += '.';
+            out += std::to_string(prng.below(30));
+            if (prng.percent(70)) {
+                out += '.';
+                out += std::to_string(prng.below(100));
+            }
+            if (prng.percent(15)) out += "-rc1";
+            break;
+        case 5:
+        case 6:
+            out += prng.pick(abbreviations);
+            break;
+        case 7:
+            out += std::to_string(prng.below(1000));
             out += '.';
             out += std::to_string(prng.below(100));
-        }
-        if (prng.percent(15)) out += "-rc1";
-        break;
-    case 5:
-    case 6: out += prng.pick(abbreviations); break;
-    case 7: out += std::to_string(prng.below(1000)); out += '.'; out += std::to_string(prng.below(100)); break;
-    case 8: out += prng.pick(identifiers); break;
-    default: out += "..."; break;
+            break;
+        case 8:
+            out += prng.pick(identifiers);
+            break;
+        default:
+            out += "...";
+            break;
     }
 }
 
@@ -346,8 +463,10 @@ Paragraph dottedLine(Prng& prng) {
     const std::size_t words = 8 + prng.below(16);
     for (std::size_t i = 0; i < words; ++i) {
         if (i) line.text += ' ';
-        if (prng.percent(18)) appendDottedWord(line.text, prng);
-        else appendWord(line.text, prng, i == 0);
+        if (prng.percent(18))
+            appendDottedWord(line.text, prng);
+        else
+            appendWord(line.text, prng, i == 0);
         if (prng.percent(5)) line.text += prng.percent(50) ? ',' : '.';
     }
     const std::size_t extra = prng.below(100);
@@ -410,8 +529,8 @@ Corpus repeatedCorpus(std::string name, std::string_view unit, std::size_t size)
 }
 
 Corpus manyParametersCorpus(std::size_t count) {
-    Corpus corpus{"params-" + std::to_string(count / 1000) + "k", "Search results: https://www.example-store.de/search?", 1,
-                  1};
+    Corpus corpus{"params-" + std::to_string(count / 1000) + "k",
+                  "Search results: https://www.example-store.de/search?", 1, 1};
     Prng prng(kParametersSeed);
     for (std::size_t i = 0; i < count; ++i) {
         if (i) corpus.text += '&';
@@ -442,8 +561,8 @@ Corpus clipboardCorpus() {
 }
 
 std::vector<std::string> corpusNames() {
-    return {"clipboard-200B", "prose-1MB",   "prose-50MB", "prose-64MB", "link-dense-10MB",
-            "dotted-prose-8MB", "dots-10MB",  "a-dot-10MB", "parens-10MB", "www-10MB", "params-100k"};
+    return {"clipboard-200B", "prose-1MB",  "prose-50MB",  "prose-64MB", "link-dense-10MB", "dotted-prose-8MB",
+            "dots-10MB",      "a-dot-10MB", "parens-10MB", "www-10MB",   "params-100k"};
 }
 
 Corpus makeCorpus(std::string_view name) {

@@ -25,7 +25,8 @@ const Corpus& corpus(const std::string& name) {
 
 void setCounters(benchmark::State& state, const Corpus& input) {
     const auto bytes = static_cast<double>(input.text.size());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(input.text.size()));
     state.counters["links/s"] =
         benchmark::Counter(static_cast<double>(input.links), benchmark::Counter::kIsIterationInvariantRate);
     // The inverted byte rate: time per byte, printed in seconds with an SI prefix.

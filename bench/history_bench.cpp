@@ -61,8 +61,9 @@ struct Options {
 
 // About `bytes` of prose in lines of varying length, ending in a tracked link.
 LinkCleaningResult largeCleaning(std::size_t bytes, int seed) {
-    static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
-                                  "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore"};
+    static const char* words[] = {"lorem",       "ipsum",      "dolor",      "sit", "amet",
+                                  "consectetur", "adipiscing", "elit",       "sed", "do",
+                                  "eiusmod",     "tempor",     "incididunt", "ut",  "labore"};
     std::string prose;
     prose.reserve(bytes + 128);
     unsigned state = 2166136261u ^ unsigned(seed);
@@ -151,12 +152,13 @@ bool timeSheet(HistoryListModel& model, int row, Figures& figures) {
 // A window with a text area holding the whole text: what the sheet would cost without its blocks.
 bool timeNaive(ViewEngine& views, const QString& text, Figures& figures) {
     QQmlComponent component(views.engine());
-    component.setData("import QtQuick\nimport QtQuick.Controls\n"
-                      "Window { width: 720; height: 560; visible: true; property alias text: area.text\n"
-                      "  ScrollView { anchors.fill: parent\n"
-                      "    TextArea { id: area; readOnly: true; wrapMode: TextEdit.Wrap; textFormat: TextEdit.PlainText;"
-                      " font.family: \"monospace\"; font.pixelSize: 12 } } }",
-                      QUrl());
+    component.setData(
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Window { width: 720; height: 560; visible: true; property alias text: area.text\n"
+        "  ScrollView { anchors.fill: parent\n"
+        "    TextArea { id: area; readOnly: true; wrapMode: TextEdit.Wrap; textFormat: TextEdit.PlainText;"
+        " font.family: \"monospace\"; font.pixelSize: 12 } } }",
+        QUrl());
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("text"), text}}));
@@ -178,12 +180,18 @@ bool parse(int argc, char** argv, Options& options) {
             return end && *end == '\0' && out > 0;
         };
         long long number = 0;
-        if (!std::strcmp(argv[i], "--entries") && value(number)) options.entries = int(number);
-        else if (!std::strcmp(argv[i], "--size") && value(number)) options.size = std::size_t(number);
-        else if (!std::strcmp(argv[i], "--huge") && value(number)) options.huge = std::size_t(number);
-        else if (!std::strcmp(argv[i], "--runs") && value(number)) options.runs = int(number);
-        else if (!std::strcmp(argv[i], "--naive")) options.naive = true;
-        else return false;
+        if (!std::strcmp(argv[i], "--entries") && value(number))
+            options.entries = int(number);
+        else if (!std::strcmp(argv[i], "--size") && value(number))
+            options.size = std::size_t(number);
+        else if (!std::strcmp(argv[i], "--huge") && value(number))
+            options.huge = std::size_t(number);
+        else if (!std::strcmp(argv[i], "--runs") && value(number))
+            options.runs = int(number);
+        else if (!std::strcmp(argv[i], "--naive"))
+            options.naive = true;
+        else
+            return false;
     }
     return true;
 }
@@ -228,8 +236,10 @@ int main(int argc, char** argv) {
         view->show();
         if (!waitForFrame(view.get())) return 1;
         // The first run also loads and compiles the views.
-        if (run == 0) std::printf("%-44s %7.1f ms\n", "list: first frame, first time", elapsedMs(timer));
-        else firstFrame.add(elapsedMs(timer));
+        if (run == 0)
+            std::printf("%-44s %7.1f ms\n", "list: first frame, first time", elapsedMs(timer));
+        else
+            firstFrame.add(elapsedMs(timer));
     }
     firstFrame.print("list: first frame, again");
 
@@ -244,9 +254,8 @@ int main(int argc, char** argv) {
         for (int step = 0; step < 2000; ++step) {
             const qreal y = list->property("contentY").toReal();
             const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
-            const qreal bottom = top + list->property("contentHeight").toReal() +
-                                 list->property("topMargin").toReal() + list->property("bottomMargin").toReal() -
-                                 list->height();
+            const qreal bottom = top + list->property("contentHeight").toReal() + list->property("topMargin").toReal() +
+                                 list->property("bottomMargin").toReal() - list->height();
             const qreal next = std::clamp(y + 24 * direction, top, bottom);
             if (next == y) break;
             QElapsedTimer timer;
@@ -278,8 +287,7 @@ int main(int argc, char** argv) {
     while (!(open = shownSheet())) QCoreApplication::processEvents();
     if (!waitForFrame(open)) return 1;
     QQuickItem* box = nullptr;
-    for (QQuickItem* item : open->findChildren<QQuickItem*>(QStringLiteral("textList")))
-        box = box ? box : item;
+    for (QQuickItem* item : open->findChildren<QQuickItem*>(QStringLiteral("textList"))) box = box ? box : item;
     if (!box) return 1;
     Figures boxScrolling;
     for (int step = 0; step < 400; ++step) {

@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < smallPerRound; ++i) smallTimes.push_back(nanosecondsPerByte(small, smallResult));
     }
     const double smallNs = median(smallTimes), largeNs = median(largeTimes);
-    std::printf("{\"small_bytes\": %zu, \"large_bytes\": %zu, \"rounds\": %d, \"small_ns_per_byte\": %.6g, "
-                "\"large_ns_per_byte\": %.6g, \"ratio\": %.4g}\n",
-                small.size(), large.size(), rounds, smallNs, largeNs, largeNs / smallNs);
+    std::printf(
+        "{\"small_bytes\": %zu, \"large_bytes\": %zu, \"rounds\": %d, \"small_ns_per_byte\": %.6g, "
+        "\"large_ns_per_byte\": %.6g, \"ratio\": %.4g}\n",
+        small.size(), large.size(), rounds, smallNs, largeNs, largeNs / smallNs);
     return 0;
 }

@@ -37,15 +37,17 @@ namespace {
 // the scan (":", ".", "@"), host starts, brackets, query and entity pieces,
 // digits, and letters above U+007F (a host letter, an ideograph, a quote that ends links).
 const std::vector<std::string_view> kTokens = {
-    "http", "https", "://", ":", "/", "//", "mailto:", "mailto", "@", ".", "..", "a", "a.", "www.", "com",
-    ".com", "(", ")", "[", "]", "{", "}", "%", "%2", "?", "&", "=", "#", "&amp;", ";", ",", "'", "\"", "<",
-    "1", "1.", "-", "_", "+", "~", "!", "*", "\\", " ", "\n", "é", "访", "\u201d", "xn--", "a@", "b.c", "::",
-    "utm_a=1", "?fbclid=1&", "https://a.com/?", "a.com/", "&#", "&amp",
+    "http",   "https", "://",  ":",      "/",    "//", "mailto:", "mailto", "@",       ".",          "..",
+    "a",      "a.",    "www.", "com",    ".com", "(",  ")",       "[",      "]",       "{",          "}",
+    "%",      "%2",    "?",    "&",      "=",    "#",  "&amp;",   ";",      ",",       "'",          "\"",
+    "<",      "1",     "1.",   "-",      "_",    "+",  "~",       "!",      "*",       "\\",         " ",
+    "\n",     "é",     "访",   "\u201d", "xn--", "a@", "b.c",     "::",     "utm_a=1", "?fbclid=1&", "https://a.com/?",
+    "a.com/", "&#",    "&amp",
 };
 // The core for triples: the triggers and what changes a run or a body.
 const std::vector<std::string_view> kCore = {
-    "http", "://", ":", "/", "mailto:", "@", ".", "a", "www.", "com", "(", ")", "[", "%", "?", "&", "=", "1", "-",
-    "_", "é", "'", " ", "utm_a=1",
+    "http", "://", ":", "/", "mailto:", "@", ".", "a", "www.", "com", "(", ")",
+    "[",    "%",   "?", "&", "=",       "1", "-", "_", "é",    "'",   " ", "utm_a=1",
 };
 
 std::string repeated(std::string_view unit, std::size_t size) {
@@ -74,9 +76,12 @@ double nanosecondsPerByte(orvane::LinkCleaner& cleaner, const std::string& text,
 std::string printable(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '"' || c == '\\') out += '\\', out += c;
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else
+            out += c;
     }
     return out;
 }
@@ -99,17 +104,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--small" && hasValue) small = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--large" && hasValue) large = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--limit" && hasValue) limit = std::atof(argv[++i]);
-        else if (arg == "--filter" && hasValue) filter = argv[++i];
-        else if (arg == "--floor" && hasValue) floor = std::atof(argv[++i]);
-        else if (arg == "--jobs" && hasValue) jobs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--pairs-only") pairsOnly = true;
-        else if (arg == "--verbose") verbose = true;
+        if (arg == "--small" && hasValue)
+            small = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--large" && hasValue)
+            large = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--limit" && hasValue)
+            limit = std::atof(argv[++i]);
+        else if (arg == "--filter" && hasValue)
+            filter = argv[++i];
+        else if (arg == "--floor" && hasValue)
+            floor = std::atof(argv[++i]);
+        else if (arg == "--jobs" && hasValue)
+            jobs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--pairs-only")
+            pairsOnly = true;
+        else if (arg == "--verbose")
+            verbose = true;
         else {
-            std::fprintf(stderr, "usage: pattern-sweep [--small BYTES] [--large BYTES] [--limit X] [--floor NS] "
-                                 "[--jobs N] [--pairs-only] [--filter SUBSTRING] [--verbose]\n");
+            std::fprintf(stderr,
+                         "usage: pattern-sweep [--small BYTES] [--large BYTES] [--limit X] [--floor NS] "
+                         "[--jobs N] [--pairs-only] [--filter SUBSTRING] [--verbose]\n");
             return 2;
         }
     }
@@ -196,8 +210,9 @@ int main(int argc, char** argv) {
         if (result.large > floor && ratio > limit) ++over;
         if (result.large > floor && ratio > worst) worst = ratio, worstUnit = result.unit;
     }
-    std::printf("{\"patterns\": %zu, \"small_bytes\": %zu, \"large_bytes\": %zu, \"limit\": %.3g, \"over_limit\": %zu, "
-                "\"worst\": \"%s\", \"worst_ratio\": %.3g}\n",
-                units.size(), small, large, limit, over, printable(worstUnit).c_str(), worst);
+    std::printf(
+        "{\"patterns\": %zu, \"small_bytes\": %zu, \"large_bytes\": %zu, \"limit\": %.3g, \"over_limit\": %zu, "
+        "\"worst\": \"%s\", \"worst_ratio\": %.3g}\n",
+        units.size(), small, large, limit, over, printable(worstUnit).c_str(), worst);
     return over == 0 ? 0 : 1;
 }

@@ -141,8 +141,8 @@ int run(const Options& options, const char* program) {
     if (!cold.empty()) report("first opening (fresh process)", cold);
 
     // The rest over a full history in this process.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                         QStringLiteral("/preferences.json");
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.json");
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (options.entries > 0) fillHistory(path, options);
 
@@ -214,10 +214,14 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const auto next = [&] { return i + 1 < argc ? argv[++i] : "0"; };
-        if (!std::strcmp(argv[i], "--runs")) options.runs = std::atoi(next());
-        else if (!std::strcmp(argv[i], "--entries")) options.entries = std::atoi(next());
-        else if (!std::strcmp(argv[i], "--entry-size")) options.entrySize = std::strtoull(next(), nullptr, 10);
-        else if (!std::strcmp(argv[i], "--cold-once")) options.coldOnce = true;
+        if (!std::strcmp(argv[i], "--runs"))
+            options.runs = std::atoi(next());
+        else if (!std::strcmp(argv[i], "--entries"))
+            options.entries = std::atoi(next());
+        else if (!std::strcmp(argv[i], "--entry-size"))
+            options.entrySize = std::strtoull(next(), nullptr, 10);
+        else if (!std::strcmp(argv[i], "--cold-once"))
+            options.coldOnce = true;
         else {
             std::fprintf(stderr, "usage: settings-bench [--runs N] [--entries N] [--entry-size BYTES]\n");
             return 2;

@@ -203,7 +203,8 @@ bool timedCopy(const QString& text, MemoryClipboard& clipboard, const AppState& 
     // The monitor looks at a copy on the loop's next turn; the cleaning is
     // handled once its entry is in the history.
     const QMetaObject::Connection recorded = QObject::connect(&state, &AppState::historyEntriesChanged, [&] {
-        if (handled >= 0 || state.historyEntries().isEmpty() || fromEngineText(state.historyEntries().first().originalText()) != text)
+        if (handled >= 0 || state.historyEntries().isEmpty() ||
+            fromEngineText(state.historyEntries().first().originalText()) != text)
             return;
         handled = timer.nsecsElapsed();
         QTimer::singleShot(0, [&] { free = timer.nsecsElapsed(); });
@@ -322,32 +323,38 @@ int measure(const Options& options) {
     row("call on the event loop", figures.settingMs, "ms", 3);
     row("until on the disk", figures.settingThroughMs, "ms", 2);
     row("bytes written", figures.settingBytes, "", 0);
-    std::printf("{\"entries\": %d, \"text_bytes\": %zu, \"huge_bytes\": %zu, \"disk_bytes\": %lld, "
-                "\"store_load_ms\": %.2f, \"model_load_ms\": %.2f, \"history_in_ms\": %.2f, "
-                "\"small_handler_ms\": %.3f, \"small_copy_to_clean_ms\": %.3f, \"small_copy_to_clean_max_ms\": %.3f, "
-                "\"small_longest_stall_max_ms\": %.3f, \"small_on_disk_ms\": %.2f, \"small_bytes\": %.0f, "
-                "\"large_handler_ms\": %.3f, \"large_longest_stall_max_ms\": %.3f, \"large_on_disk_ms\": %.2f, "
-                "\"large_bytes\": %.0f, \"setting_call_ms\": %.4f, \"setting_on_disk_ms\": %.2f, "
-                "\"setting_bytes\": %.0f}\n",
-                options.entries, options.entrySize, options.huge, static_cast<long long>(diskSize),
-                median(figures.storeLoadMs), median(figures.modelLoadMs), median(figures.historyInMs),
-                median(figures.small.handlerMs), median(figures.small.copyToCleanMs),
-                maximum(figures.small.copyToCleanMs), maximum(figures.small.stallMs), median(figures.small.throughMs),
-                median(figures.small.bytes), median(figures.large.handlerMs), maximum(figures.large.stallMs),
-                median(figures.large.throughMs), median(figures.large.bytes), median(figures.settingMs),
-                median(figures.settingThroughMs), median(figures.settingBytes));
+    std::printf(
+        "{\"entries\": %d, \"text_bytes\": %zu, \"huge_bytes\": %zu, \"disk_bytes\": %lld, "
+        "\"store_load_ms\": %.2f, \"model_load_ms\": %.2f, \"history_in_ms\": %.2f, "
+        "\"small_handler_ms\": %.3f, \"small_copy_to_clean_ms\": %.3f, \"small_copy_to_clean_max_ms\": %.3f, "
+        "\"small_longest_stall_max_ms\": %.3f, \"small_on_disk_ms\": %.2f, \"small_bytes\": %.0f, "
+        "\"large_handler_ms\": %.3f, \"large_longest_stall_max_ms\": %.3f, \"large_on_disk_ms\": %.2f, "
+        "\"large_bytes\": %.0f, \"setting_call_ms\": %.4f, \"setting_on_disk_ms\": %.2f, "
+        "\"setting_bytes\": %.0f}\n",
+        options.entries, options.entrySize, options.huge, static_cast<long long>(diskSize), median(figures.storeLoadMs),
+        median(figures.modelLoadMs), median(figures.historyInMs), median(figures.small.handlerMs),
+        median(figures.small.copyToCleanMs), maximum(figures.small.copyToCleanMs), maximum(figures.small.stallMs),
+        median(figures.small.throughMs), median(figures.small.bytes), median(figures.large.handlerMs),
+        maximum(figures.large.stallMs), median(figures.large.throughMs), median(figures.large.bytes),
+        median(figures.settingMs), median(figures.settingThroughMs), median(figures.settingBytes));
     return 0;
 }
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const auto is = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-        if (is("--entries")) options.entries = std::atoi(argv[++i]);
-        else if (is("--entry-size")) options.entrySize = std::strtoull(argv[++i], nullptr, 10);
-        else if (is("--huge")) options.huge = std::strtoull(argv[++i], nullptr, 10);
-        else if (is("--rounds")) options.rounds = std::atoi(argv[++i]);
-        else if (is("--prefill")) options.prefill = QString::fromLocal8Bit(argv[++i]);
-        else return false;
+        if (is("--entries"))
+            options.entries = std::atoi(argv[++i]);
+        else if (is("--entry-size"))
+            options.entrySize = std::strtoull(argv[++i], nullptr, 10);
+        else if (is("--huge"))
+            options.huge = std::strtoull(argv[++i], nullptr, 10);
+        else if (is("--rounds"))
+            options.rounds = std::atoi(argv[++i]);
+        else if (is("--prefill"))
+            options.prefill = QString::fromLocal8Bit(argv[++i]);
+        else
+            return false;
     }
     return options.entries >= 0 && options.rounds > 0;
 }

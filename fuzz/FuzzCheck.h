@@ -22,9 +22,12 @@ inline std::string escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (byte >= 0x20 && byte < 0x7F) out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (byte >= 0x20 && byte < 0x7F)
+            out += c;
         else {
             char hex[5];
             std::snprintf(hex, sizeof hex, "\\x%02X", byte);

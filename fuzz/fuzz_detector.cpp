@@ -15,9 +15,7 @@ using fuzzcheck::checkEqual;
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isSchemeChar(char c) {
-    return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
+bool isSchemeChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
 // Whether the matched text already carries its scheme ("https://..." or "mailto:..."),
 // so the detector must hand the link on as written.

@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(rule.host.find(':') == std::string::npos, "a host holds no colon");
         const std::string line = orvane::formatted(rule);
         const auto again = orvane::parseUserRules(line);
-        check(again.errors.empty() && again.rules == orvane::UserRuleSet{rule}, "a formatted rule parses back to itself");
+        check(again.errors.empty() && again.rules == orvane::UserRuleSet{rule},
+              "a formatted rule parses back to itself");
         all.append(line).append("\n");
     }
-    check(orvane::parseUserRules(all) == orvane::ParsedUserRules{parsed.rules, {}}, "the rules formatted parse back to them");
+    check(orvane::parseUserRules(all) == orvane::ParsedUserRules{parsed.rules, {}},
+          "the rules formatted parse back to them");
 
     auto configuration = orvane::LinkCleanerConfiguration::withDefaults();
     configuration.userRules = parsed.rules;

@@ -20,7 +20,8 @@ std::string listed(std::string_view text, std::size_t offset, std::size_t length
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string fast, portable;
-    for (const auto& match : orvane::LinkDetector().matches(text)) fast += listed(text, match.offset, match.length, match.url);
+    for (const auto& match : orvane::LinkDetector().matches(text))
+        fast += listed(text, match.offset, match.length, match.url);
     for (const auto& match : orvane::detail::matchesByPortableScan(text))
         portable += listed(text, match.offset, match.length, match.url);
     fuzzcheck::checkEqual(portable, fast, "the fast scan finds what the portable scan finds");

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t at = 0; at < text.size();) {
             state = state * 1103515245u + 12345u;
             const std::uint32_t r = state >> 16;
-            const std::size_t length = std::min(text.size() - at, (r & 7) == 0 ? std::size_t{1} + r % 1024 : std::size_t{1} + r % 9);
+            const std::size_t length =
+                std::min(text.size() - at, (r & 7) == 0 ? std::size_t{1} + r % 1024 : std::size_t{1} + r % 9);
             cutter.add(text.substr(at, length), handle);
             at += length;
             check(cutter.pendingSize() <= limit, "the pending piece stays within the limit");

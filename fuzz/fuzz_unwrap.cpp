@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.append(text.substr(copied, match.offset - copied));
         auto [link, items] = cleaner.clean(orvane::Url{match.url});
         if (link != match.url) {
-            check(!items.empty() || orvane::unwrappedRedirect(match.url), "a changed link lost a parameter or was unwrapped");
+            check(!items.empty() || orvane::unwrappedRedirect(match.url),
+                  "a changed link lost a parameter or was unwrapped");
             expected.append(link);
             changedAny = true;
         } else {

@@ -33,7 +33,7 @@ public:
             const auto becomeNobody = [] { return ::setgid(nobody) == 0 && ::setuid(nobody) == 0; };
             if (bindsAsNobody && !becomeNobody()) _exit(1);
             if (!folderToMake.isEmpty() && ::mkdir(folderToMake.constData(), 0700) != 0) _exit(1);
-            sockaddr_un address {};
+            sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
             const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);

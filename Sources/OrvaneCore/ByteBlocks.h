@@ -69,9 +69,9 @@ struct Sse2Block {
         const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
         // "-", "." and the digits: 0x2D to 0x39 but "/".
         const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), inRange(bytes, '-', 13));
-        const __m128i signs =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
+        const __m128i signs = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')));
         const __m128i run = _mm_or_si128(_mm_or_si128(letters, digits), signs);
         return ~static_cast<unsigned>(_mm_movemask_epi8(run)) & 0xFFFFu;
     }

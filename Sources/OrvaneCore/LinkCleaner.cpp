@@ -242,7 +242,8 @@ public:
             std::size_t slot = hashOf(names_[i]);
             while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
             slots_[slot] = static_cast<std::uint32_t>(i + 1);
-            if (!names_[i].empty()) lengthsByFirst_[static_cast<unsigned char>(names_[i][0])] |= lengthBit(names_[i].size());
+            if (!names_[i].empty())
+                lengthsByFirst_[static_cast<unsigned char>(names_[i][0])] |= lengthBit(names_[i].size());
         }
     }
     // The position of the key among the names as given, or npos.
@@ -324,7 +325,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         bool ascii = true;
         for (std::size_t i = 0; i < a.size(); ++i) {
             const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-            if (x >= 0x80 || y >= 0x80) { ascii = false; break; }
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
             if (unicode::asciiLower(a[i]) != unicode::asciiLower(b[i])) return false;
         }
         if (ascii) return true;
@@ -355,8 +359,8 @@ struct LinkCleaner::Rules {
     std::unique_ptr<const UserHostScoped> userHostScoped;
     NameSet names;
     PrefixSet prefixes;
-    NameSet valueKeys;  // the keys of the value-sensitive parameters
-    std::vector<const StringSet*> valueSets;  // their values, in the same order
+    NameSet valueKeys;                           // the keys of the value-sensitive parameters
+    std::vector<const StringSet*> valueSets;     // their values, in the same order
     std::vector<std::string_view> ignoredHosts;  // an empty entry never matches
     std::vector<HostRule> hostRules;
     bool unwrapsRedirects;
@@ -465,11 +469,13 @@ struct LinkCleaner::Scratch {
 
     // Marks each kept parameter that repeats an earlier one.
     void markRepeats() {
-        const auto same = [](const Kept& a, const Kept& b) { return a.value == b.value && equalIgnoringCase(a.name, b.name); };
+        const auto same = [](const Kept& a, const Kept& b) {
+            return a.value == b.value && equalIgnoringCase(a.name, b.name);
+        };
         if (kept.size() <= kPairwiseLimit) {
             for (auto parameter = kept.begin(); parameter != kept.end(); ++parameter)
-                parameter->repeated =
-                    std::any_of(kept.begin(), parameter, [&](const Kept& earlier) { return same(earlier, *parameter); });
+                parameter->repeated = std::any_of(kept.begin(), parameter,
+                                                  [&](const Kept& earlier) { return same(earlier, *parameter); });
             return;
         }
         // Every key is hashed first and the table filled after, so that its
@@ -485,7 +491,8 @@ struct LinkCleaner::Scratch {
                     slots[slot] = (hash >> kIndexBits) << kIndexBits | (i + 1);
                     break;
                 }
-                if (slots[slot] >> kIndexBits == hash >> kIndexBits && same(kept[(slots[slot] & kIndexMask) - 1], kept[i])) {
+                if (slots[slot] >> kIndexBits == hash >> kIndexBits &&
+                    same(kept[(slots[slot] & kIndexMask) - 1], kept[i])) {
                     kept[i].repeated = true;
                     break;
                 }
@@ -498,7 +505,8 @@ private:
     // value unless that is empty.
     std::uint64_t keyHash(const Kept& parameter) {
         if (parameter.plain)
-            return caseIgnoringHash(parameter.value.empty() ? parameter.raw.substr(0, parameter.name.size()) : parameter.raw);
+            return caseIgnoringHash(parameter.value.empty() ? parameter.raw.substr(0, parameter.name.size())
+                                                            : parameter.raw);
         key = lowercased(parameter.name);
         if (!parameter.value.empty()) key.append(1, '=').append(parameter.value);
         return caseIgnoringHash(key);
@@ -506,8 +514,7 @@ private:
 };
 
 LinkCleaner::LinkCleaner(LinkCleanerConfiguration configuration)
-    : rules_(std::make_shared<const Rules>(std::move(configuration))),
-      scratch_(std::make_unique<Scratch>()) {}
+    : rules_(std::make_shared<const Rules>(std::move(configuration))), scratch_(std::make_unique<Scratch>()) {}
 
 LinkCleaner::LinkCleaner(const LinkCleaner& other)
     : rules_(other.rules_), scratch_(std::make_unique<Scratch>()), detector_(other.detector_) {}
@@ -551,9 +558,8 @@ CleanedLink LinkCleaner::clean(Url url) {
     CleanedLink result;
     result.second.reserve(4);
     // Spaces and control characters never occur in a link.
-    const bool plain = std::none_of(link.begin(), link.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-    });
+    const bool plain = std::none_of(link.begin(), link.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
     const bool unwrapped = plain && rules_->unwrapsRedirects && unwrapInto(link, {}, result.first, result.second);
     if (!unwrapped && (!plain || !cleanInto(link, {}, result.first, result.second))) result.first.assign(link);
     if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
@@ -577,7 +583,8 @@ bool LinkCleaner::cleanInto(std::string_view link, std::string_view before, std:
     if (link.empty() || (link[0] | 0x20) != 'h') return false;
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery) return false;
-    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
+    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") &&
+        !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
         return false;
 
     unicode::LowerKey lowerHost;
@@ -709,8 +716,7 @@ bool LinkCleaner::changedLinksStand(std::string_view text, const std::vector<Cha
     // the link's body ends. Past that end the text is as it was.
     for (const ChangedLink& link : changedLinks) {
         if (link.uncertain) return false;
-        if (detector_.endOfLink(text, link.offset + link.authorityOffset) != link.offset + link.length)
-            return false;
+        if (detector_.endOfLink(text, link.offset + link.authorityOffset) != link.offset + link.length) return false;
     }
     return true;
 }
@@ -721,14 +727,16 @@ LinkCleaningResult LinkCleaner::clean(std::string_view text) {
     LinkCleaningResult result;
     if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
     result.originalText.reserve(text.size());
-    const bool changed = cleanTextOnce(text, result.cleanedText, result.removedItems, scratch_->changedLinks, &result.originalText);
+    const bool changed =
+        cleanTextOnce(text, result.cleanedText, result.removedItems, scratch_->changedLinks, &result.originalText);
     return finished(std::move(result), changed);
 }
 
 LinkCleaningResult LinkCleaner::cleanOwned(std::string text) {
     LinkCleaningResult result{std::move(text), {}, {}, {}};
     if (rules_->unwrapsRedirects) scratch_->startUnwrapping();
-    const bool changed = cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
+    const bool changed =
+        cleanTextOnce(result.originalText, result.cleanedText, result.removedItems, scratch_->changedLinks);
     return finished(std::move(result), changed);
 }
 

@@ -107,8 +107,7 @@ public:
     // The same for a text the caller hands over (an rvalue std::string): it
     // becomes `originalText` without a copy.
     template <typename Text>
-        requires std::same_as<Text, std::string>
-    LinkCleaningResult clean(Text&& text) {
+    requires std::same_as<Text, std::string> LinkCleaningResult clean(Text&& text) {
         return cleanOwned(std::move(text));
     }
     // Cleans one absolute link; returns it unchanged (and no items) when nothing is removed.
@@ -130,13 +129,13 @@ private:
     // rather than from it, and out of line: cleanInto stays as it is without
     // unwrapping, and so do the compiler's choices of what to inline there.
     [[gnu::noinline, gnu::cold]] bool unwrapInto(std::string_view link, std::string_view before, std::string& out,
-                    std::vector<RemovedQueryItem>& removed);
+                                                 std::vector<RemovedQueryItem>& removed);
     // A link one pass shortened, as it stands in the pass's output.
     struct ChangedLink {
         std::size_t offset;
         std::size_t length;
         std::size_t authorityOffset;  // just after "://"
-        bool uncertain;          // whether only a whole pass can tell where the detector finds it
+        bool uncertain;               // whether only a whole pass can tell where the detector finds it
     };
     // One pass over a text: appends the cleaned text to `out` and returns true
     // when anything changed; `changed` receives the links it shortened, and
@@ -160,7 +159,7 @@ private:
 // exposed for tests; splitting never allocates.
 struct LinkParts {
     std::string_view scheme;
-    std::string_view host;      // without userinfo, port or the brackets of an IPv6 literal
+    std::string_view host;       // without userinfo, port or the brackets of an IPv6 literal
     std::size_t queryBegin = 0;  // index after "?"; equals queryEnd when there is no query
     std::size_t queryEnd = 0;    // index of "#" or the link's end
     bool hasQuery = false;
@@ -169,7 +168,7 @@ std::optional<LinkParts> splitLink(std::string_view url);
 
 // Text helpers shared by the engine's parts.
 std::string percentDecode(std::string_view text);
-std::string lowercased(std::string_view text);        // full Unicode lower-case mapping
+std::string lowercased(std::string_view text);              // full Unicode lower-case mapping
 std::string_view trimmedWhitespace(std::string_view text);  // Unicode white space and line breaks
 
 }  // namespace orvane

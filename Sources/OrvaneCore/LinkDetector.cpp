@@ -301,9 +301,7 @@ private:
     // a dot is passed at once: the scan resumes at the end of a run or of a
     // link (rejected ones included), and no run reaches back past that, so the
     // run holds no other dot, at most one label, and neither a host nor an address.
-    bool endsRunAtDot(std::size_t dot) const {
-        return dot + 1 == text_.size() || kEndsRunAfterDot[byte(dot + 1)];
-    }
+    bool endsRunAtDot(std::size_t dot) const { return dot + 1 == text_.size() || kEndsRunAfterDot[byte(dot + 1)]; }
 
     // A character at `at` and its class for link bodies: ends or not.
     bool endsLinkAt(std::size_t at, std::size_t& length) const {
@@ -345,12 +343,18 @@ private:
             std::size_t length;
             if (endsLinkAt(at, length)) break;
             const char c = text_[at];
-            if (c == '(') ++parens;
-            else if (c == '[') ++squares;
-            else if (c == '{') ++braces;
-            else if (c == ')' && --parens < 0) break;
-            else if (c == ']' && --squares < 0) break;
-            else if (c == '}' && --braces < 0) break;
+            if (c == '(')
+                ++parens;
+            else if (c == '[')
+                ++squares;
+            else if (c == '{')
+                ++braces;
+            else if (c == ')' && --parens < 0)
+                break;
+            else if (c == ']' && --squares < 0)
+                break;
+            else if (c == '}' && --braces < 0)
+                break;
             at += length;
         }
         if (scanEnd) *scanEnd = at;
@@ -398,7 +402,8 @@ private:
                 break;
             }
             const char first = text_[labelStart];
-            if (first == '-' || first == '_' || last == '-' || last == '_' || at - labelStart > 63) host.wellFormed = false;
+            if (first == '-' || first == '_' || last == '-' || last == '_' || at - labelStart > 63)
+                host.wellFormed = false;
             ++host.labels;
             host.lastLabel = labelStart;
             host.end = at;
@@ -421,7 +426,10 @@ private:
         std::size_t at = end;
         const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
         while (at > floor_) {
-            if (kRunBytes[data[at - 1]]) { --at; continue; }
+            if (kRunBytes[data[at - 1]]) {
+                --at;
+                continue;
+            }
             if (data[at - 1] < 0x80) break;
             const std::size_t start = unicode::previousStart(text_, at);
             if (start < floor_ || classify(unicode::decode(text_, start).codePoint) != Wide::hostLetter) break;
@@ -446,8 +454,10 @@ private:
                 }
             }
             while (at < size && kRunBytes[data[at]]) ++at;
-            if (const std::size_t wide = wideHostLetterAt(at)) at += wide;
-            else break;
+            if (const std::size_t wide = wideHostLetterAt(at))
+                at += wide;
+            else
+                break;
         }
         return at;
     }
@@ -493,7 +503,8 @@ private:
             std::size_t length;
             const bool startsWell =
                 authority < text_.size() &&
-                (has(authority, kAlnum) || text_[authority] == '[' || (text_[authority] == '/' && endsWithIgnoringCase(scheme, "file") && scheme.size() == 4) ||
+                (has(authority, kAlnum) || text_[authority] == '[' ||
+                 (text_[authority] == '/' && endsWithIgnoringCase(scheme, "file") && scheme.size() == 4) ||
                  (byte(authority) >= 0x80 && !endsLinkAt(authority, length)));
             // A rejected link is skipped whole, so "http://.example.com" yields
             // nothing, and no later run reaches back into it ("see http://.example.com.").
@@ -634,11 +645,9 @@ private:
         // the run does not start with "www.", and its start (looked for
         // backwards) matters only for a run that may end with a top-level domain.
         const bool wordBefore = trigger > floor_ && kWordBytes[byte(trigger - 1)];
-        const bool wwwBefore = trigger >= 3 && (text_[trigger - 1] | 0x20) == 'w' && (text_[trigger - 2] | 0x20) == 'w' &&
-                               (text_[trigger - 3] | 0x20) == 'w';
-        if (wordBefore && !wwwBefore &&
-            !lastLabelMayEndHost(trigger, end))
-            return end;
+        const bool wwwBefore = trigger >= 3 && (text_[trigger - 1] | 0x20) == 'w' &&
+                               (text_[trigger - 2] | 0x20) == 'w' && (text_[trigger - 3] | 0x20) == 'w';
+        if (wordBefore && !wwwBefore && !lastLabelMayEndHost(trigger, end)) return end;
         return atWebAddress(runStart(trigger), end);
     }
 
@@ -664,9 +673,9 @@ private:
         if (!lastLabelIsDomain && !mayBeWebAddress(from, runEnd)) return runEnd;
         const Host host = hostAt(from);
         // Only dots may follow the host inside the run ("example.com..." ends a sentence).
-        const bool followedByRun = std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(host.end),
-                                               text_.begin() + static_cast<std::ptrdiff_t>(runEnd),
-                                               [](char c) { return c != '.'; });
+        const bool followedByRun =
+            std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(host.end),
+                        text_.begin() + static_cast<std::ptrdiff_t>(runEnd), [](char c) { return c != '.'; });
         if (host.labels < 2 || !host.wellFormed || followedByRun) return runEnd;
         const std::string_view firstLabel = text_.substr(from, 4);
         const bool www = firstLabel.size() == 4 && endsWithIgnoringCase(firstLabel, "www.");
@@ -701,8 +710,8 @@ private:
     static constexpr char kTriggers[3] = {':', '.', '@'};
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t next_[3] = {kUnknown, kUnknown, kUnknown};  // the next position of each trigger
-    std::size_t floor_ = 0;  // end of the last link found or rejected whole
-    std::size_t mailtoRejectedUntil_ = 0;  // "mailto:" before this is no link
+    std::size_t floor_ = 0;                                 // end of the last link found or rejected whole
+    std::size_t mailtoRejectedUntil_ = 0;                   // "mailto:" before this is no link
     std::string webLink_ = "http://";
     std::string mailtoLink_ = "mailto:";
 };

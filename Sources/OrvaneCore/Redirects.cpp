@@ -37,8 +37,8 @@ struct Redirector {
     // Either exact hosts, or (with `withSubdomains`) those hosts and their subdomains.
     std::array<std::string_view, 3> hosts;
     bool withSubdomains;
-    bool (*hostTest)(std::string_view);  // instead of `hosts` when set
-    std::array<std::string_view, 2> paths;  // "*": any path
+    bool (*hostTest)(std::string_view);       // instead of `hosts` when set
+    std::array<std::string_view, 2> paths;    // "*": any path
     std::array<std::string_view, 2> targets;  // the parameters that hold the target
 };
 
@@ -75,8 +75,8 @@ bool pathMatches(const Redirector& redirector, std::string_view path) {
 bool standsAsLink(std::string_view link) {
     const bool plain = std::none_of(link.begin(), link.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '\\' ||
-               c == '^' || c == '{' || c == '|' || c == '}';
+        return byte <= 0x20 || byte == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '\\' || c == '^' ||
+               c == '{' || c == '|' || c == '}';
     });
     return plain && unicode::isValidUtf8(link);
 }
@@ -84,7 +84,8 @@ bool standsAsLink(std::string_view link) {
 bool isAbsoluteWebLink(std::string_view link) {
     const auto parts = splitLink(link);
     if (!parts || parts->host.empty()) return false;
-    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
+    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") &&
+        !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
         return false;
     // "https:host" and "https:/host" split, but are not absolute links.
     return link.substr(parts->scheme.size(), 3) == "://" && standsAsLink(link);
@@ -95,7 +96,8 @@ bool isAbsoluteWebLink(std::string_view link) {
 std::optional<std::string> redirectTarget(std::string_view link) {
     const auto parts = splitLink(link);
     if (!parts || !parts->hasQuery || parts->host.empty()) return std::nullopt;
-    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") && !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
+    if (!unicode::equalsIgnoringAsciiCase(parts->scheme, "http") &&
+        !unicode::equalsIgnoringAsciiCase(parts->scheme, "https"))
         return std::nullopt;
     unicode::LowerKey lowerHost;
     std::string_view host = lowerHost.of(parts->host);

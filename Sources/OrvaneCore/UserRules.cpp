@@ -97,16 +97,26 @@ LineResult parseLine(std::string_view line) {
 
 std::string_view describe(UserRuleProblem problem) {
     switch (problem) {
-        case UserRuleProblem::NoName: return "no parameter name after the host";
-        case UserRuleProblem::NoHost: return "no host before the colon";
-        case UserRuleProblem::WildcardAlone: return "a * alone would remove every parameter";
-        case UserRuleProblem::WildcardInside: return "a * can only end a name";
-        case UserRuleProblem::SpaceInName: return "a name holds no spaces (one rule per line)";
-        case UserRuleProblem::CharacterInName: return "a name holds none of & = ? # % / :";
-        case UserRuleProblem::SchemeOrPath: return "write the host alone, without https:// or a path";
-        case UserRuleProblem::PortInHost: return "write the host without a port";
-        case UserRuleProblem::InvalidHost: return "not a host name";
-        case UserRuleProblem::InvalidText: return "holds control characters or bytes that are not UTF-8";
+        case UserRuleProblem::NoName:
+            return "no parameter name after the host";
+        case UserRuleProblem::NoHost:
+            return "no host before the colon";
+        case UserRuleProblem::WildcardAlone:
+            return "a * alone would remove every parameter";
+        case UserRuleProblem::WildcardInside:
+            return "a * can only end a name";
+        case UserRuleProblem::SpaceInName:
+            return "a name holds no spaces (one rule per line)";
+        case UserRuleProblem::CharacterInName:
+            return "a name holds none of & = ? # % / :";
+        case UserRuleProblem::SchemeOrPath:
+            return "write the host alone, without https:// or a path";
+        case UserRuleProblem::PortInHost:
+            return "write the host without a port";
+        case UserRuleProblem::InvalidHost:
+            return "not a host name";
+        case UserRuleProblem::InvalidText:
+            return "holds control characters or bytes that are not UTF-8";
     }
     return "not a rule";
 }

@@ -37,16 +37,16 @@ using UserRuleSet = std::set<UserRule>;
 // Why a line is not a rule. The application words each reason in its own
 // languages; describe() gives the English text the command-line tool prints.
 enum class UserRuleProblem {
-    NoName,            // "amazon.de:" with nothing after the colon
-    NoHost,            // ": sp_csd"
-    WildcardAlone,     // "*" or "amazon.de: *": every parameter would go
-    WildcardInside,    // "*" anywhere but at the end of a name
-    SpaceInName,       // "sp csd": one rule per line
-    CharacterInName,   // one of & = ? # % / : in a name
-    SchemeOrPath,      // "https://amazon.de: tag" or "amazon.de/dp: tag"
-    PortInHost,        // "amazon.de:8080: tag"
-    InvalidHost,       // anything else before the colon that is not a host name
-    InvalidText,       // control characters or bytes that are not UTF-8
+    NoName,           // "amazon.de:" with nothing after the colon
+    NoHost,           // ": sp_csd"
+    WildcardAlone,    // "*" or "amazon.de: *": every parameter would go
+    WildcardInside,   // "*" anywhere but at the end of a name
+    SpaceInName,      // "sp csd": one rule per line
+    CharacterInName,  // one of & = ? # % / : in a name
+    SchemeOrPath,     // "https://amazon.de: tag" or "amazon.de/dp: tag"
+    PortInHost,       // "amazon.de:8080: tag"
+    InvalidHost,      // anything else before the colon that is not a host name
+    InvalidText,      // control characters or bytes that are not UTF-8
 };
 std::string_view describe(UserRuleProblem problem);
 

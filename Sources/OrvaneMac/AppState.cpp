@@ -160,8 +160,10 @@ void AppState::clearLastError() { setLastError(storeFailureMessage()); }
 void AppState::setStoreWriteFailure(std::optional<QString> folder) {
     const bool shown = storeFailureFolder_ && lastError_ == storeFailureMessage();
     storeFailureFolder_ = std::move(folder);
-    if (storeFailureFolder_) setLastError(storeFailureMessage());
-    else if (shown) setLastError(std::nullopt);  // another message stays
+    if (storeFailureFolder_)
+        setLastError(storeFailureMessage());
+    else if (shown)
+        setLastError(std::nullopt);  // another message stays
 }
 
 void AppState::setActiveAppTab(AppTab tab) {

@@ -36,9 +36,12 @@ class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(orvane::AppTab activeAppTab READ activeAppTab WRITE setActiveAppTab NOTIFY activeAppTabChanged)
     Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
-    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled NOTIFY launchAtLoginEnabledChanged)
-    Q_PROPERTY(QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
-    Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled NOTIFY askBeforeCleaningEnabledChanged)
+    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled NOTIFY
+                   launchAtLoginEnabledChanged)
+    Q_PROPERTY(
+        QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
+    Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled NOTIFY
+                   askBeforeCleaningEnabledChanged)
     Q_PROPERTY(bool telemetryEnabled READ telemetryEnabled WRITE setTelemetryEnabled NOTIFY telemetryEnabledChanged)
     Q_PROPERTY(orvane::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(orvane::OrvaneTheme appTheme READ appTheme WRITE setAppTheme NOTIFY appThemeChanged)

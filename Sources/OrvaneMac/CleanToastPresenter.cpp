@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
-
 #include "Platform/X11.h"
 #include "RoundedOutline.h"
 #include "ToastPictures.h"
@@ -143,8 +142,8 @@ CleanToastViewModel::CleanToastViewModel(const LinkCleaningResult& result, bool 
       linkFont_(monospacedLinkFont(11)),
       cleanButtonText_(hasCleanAction ? strings.choose(QStringLiteral("Clean Link"), QStringLiteral("Link bereinigen"))
                                       : QString()) {
-    linkText_ = QFontMetricsF(linkFont_).elidedText(oneLine(previewText(result.cleanedText)), Qt::ElideMiddle,
-                                                     linkLineWidth);
+    linkText_ =
+        QFontMetricsF(linkFont_).elidedText(oneLine(previewText(result.cleanedText)), Qt::ElideMiddle, linkLineWidth);
 }
 
 QUrl CleanToastViewModel::cleanButtonSymbol() const {
@@ -182,8 +181,7 @@ void CleanToastViewModel::clean() {
 
 // ---- presenter ---------------------------------------------------------------
 
-CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appState, ViewEngine& views,
-                                         QObject* parent)
+CleanToastPresenter::CleanToastPresenter(Scheduler& scheduler, AppState& appState, ViewEngine& views, QObject* parent)
     : QObject(parent), scheduler_(scheduler), appState_(appState), views_(views) {
     views_.addImageSource(kImageSource, [](const QString& id, QSize) { return renderToastPicture(id); });
 }
@@ -261,8 +259,8 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         }
     }
     QQuickWindow* window = slot.view;
-    window->setGeometry(toastFrame(toastScreenArea(), parameters.size,
-                                   popoverFrame_ ? popoverFrame_() : std::optional<QRect>()));
+    window->setGeometry(
+        toastFrame(toastScreenArea(), parameters.size, popoverFrame_ ? popoverFrame_() : std::optional<QRect>()));
     if (!window->isVisible()) {
         markAsNotificationWindow(window);
 #if QT_CONFIG(xcb)

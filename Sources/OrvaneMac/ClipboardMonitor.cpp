@@ -91,7 +91,8 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
         return;
     }
     if (read.outcome == ClipboardRead::Outcome::failed) {
-        qCDebug(lcClipboard, "change %lld left alone: its text was not handed over", static_cast<long long>(changeCount));
+        qCDebug(lcClipboard, "change %lld left alone: its text was not handed over",
+                static_cast<long long>(changeCount));
         return;
     }
     if (read.outcome != ClipboardRead::Outcome::text || read.text.empty()) {
@@ -107,8 +108,7 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
     const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(engineText);
     if (step == FightStep::leaveAlone) return;
     // One value from here on, shared by the model, its history and the notices.
-    const auto result =
-        std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
+    const auto result = std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
     if (!result->didChange()) return;
     // The same copy once more, not a new one: written, but nothing to record or show.
     if (step == FightStep::rewrite) {
@@ -145,8 +145,7 @@ LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     return *cleaner_;
 }
 
-bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result,
-                                          AppState& appState) {
+bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState) {
     if (!writeCleanedText(result)) return false;
     appState.record(result);
     return true;
@@ -179,8 +178,9 @@ ClipboardMonitor::FightStep ClipboardMonitor::fightStep(const std::string& origi
     foughtOriginal_ = seen;
     writtenOriginal_.reset();
     quickReturns_ = 0;
-    qInfo("orvane: another program keeps putting back a link as it was before cleaning; it is left alone until "
-          "something else is copied");
+    qInfo(
+        "orvane: another program keeps putting back a link as it was before cleaning; it is left alone until "
+        "something else is copied");
     return FightStep::leaveAlone;
 }
 

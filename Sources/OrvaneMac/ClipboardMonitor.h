@@ -46,8 +46,7 @@ public:
     // Remembers the clipboard's current counter: what is on it now is never
     // cleaned. `presenter` shows the warnings, and the notice of every
     // cleaning shown.
-    ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter,
-                     QObject* parent = nullptr);
+    ClipboardMonitor(Clipboard& clipboard, Scheduler& scheduler, ToastPresenting& presenter, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
     bool isRunning() const { return isRunning_; }

@@ -81,8 +81,9 @@ std::optional<std::string> CommandLine::missingDisplay(std::string_view x11Displ
     // The windows are X11 ones (XWayland in a Wayland session): Qt's Wayland
     // windows cannot be placed by the tray or above other windows.
     if (x11Display.empty())
-        return std::string("this Wayland session has no XWayland (DISPLAY is not set), which Orvane's windows need; "
-                           "turn XWayland on in the compositor");
+        return std::string(
+            "this Wayland session has no XWayland (DISPLAY is not set), which Orvane's windows need; "
+            "turn XWayland on in the compositor");
     if (!x11Answers(x11Display)) {
         const std::string named = "DISPLAY=" + std::string(x11Display);
         if (waylandDisplay.empty())
@@ -124,18 +125,19 @@ std::optional<int> CommandLine::exitStatusBeforeStart(int argc, char** argv) {
 #endif
     const Parsed parsed = parse(arguments);
     switch (parsed.request) {
-    case Request::help:
-        return answer(usage);
-    case Request::version:
-        return answer(std::string("orvane ") + ORVANE_VERSION + "\n");
-    case Request::wrongUsage:
-        complain(parsed.problem + " (see orvane --help)");
-        return exitUsage;
-    case Request::run:
-        break;
+        case Request::help:
+            return answer(usage);
+        case Request::version:
+            return answer(std::string("orvane ") + ORVANE_VERSION + "\n");
+        case Request::wrongUsage:
+            complain(parsed.problem + " (see orvane --help)");
+            return exitUsage;
+        case Request::run:
+            break;
     }
 #if !defined(Q_OS_MACOS)
-    if (const auto missing = missingDisplay(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), &CommandLine::x11Answers)) {
+    if (const auto missing =
+            missingDisplay(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), &CommandLine::x11Answers)) {
         complain("no X11 or Wayland display to watch: " + *missing);
         return exitNoDisplay;
     }

@@ -60,8 +60,8 @@ std::optional<CleanHistoryEntry> entryFromJson(const QJsonValue& value) {
     // Milliseconds are the precision of QDateTime; beyond ±30 million years is not a date we wrote.
     const double seconds = cleanedAt.toDouble();
     if (!(std::abs(seconds) < 1.0e15)) return std::nullopt;
-    entry.cleanedAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecsSinceEpoch + std::llround(seconds * 1000.0),
-                                                     QTimeZone::utc());
+    entry.cleanedAt =
+        QDateTime::fromMSecsSinceEpoch(referenceDateMSecsSinceEpoch + std::llround(seconds * 1000.0), QTimeZone::utc());
     return entry;
 }
 
@@ -87,7 +87,8 @@ CleanHistoryEntry CleanHistoryEntry::fromResult(std::shared_ptr<const LinkCleani
     CleanHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.removedCount = static_cast<qint64>(result->removedItems.size());
-    for (const RemovedQueryItem& item : result->removedItems) entry.removedParameterNames.append(fromEngineText(item.name));
+    for (const RemovedQueryItem& item : result->removedItems)
+        entry.removedParameterNames.append(fromEngineText(item.name));
     entry.cleanedAt = cleanedAt;
     entry.texts_ = std::move(result);
     return entry;
@@ -144,15 +145,32 @@ bool appendWellFormedBody(QByteArray& out, std::string_view text) {
         }
         const char* escape = nullptr;
         switch (c) {
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
-        case '/': escape = "\\/"; break;
-        case '\b': escape = "\\b"; break;
-        case '\f': escape = "\\f"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        default: break;
+            case '"':
+                escape = "\\\"";
+                break;
+            case '\\':
+                escape = "\\\\";
+                break;
+            case '/':
+                escape = "\\/";
+                break;
+            case '\b':
+                escape = "\\b";
+                break;
+            case '\f':
+                escape = "\\f";
+                break;
+            case '\n':
+                escape = "\\n";
+                break;
+            case '\r':
+                escape = "\\r";
+                break;
+            case '\t':
+                escape = "\\t";
+                break;
+            default:
+                break;
         }
         if (!escape && c >= 0x20) {
             ++i;
@@ -196,10 +214,7 @@ struct StoredEntry {
 };
 
 StoredEntry storedEntry(const CleanHistoryEntry& entry) {
-    return {entry.id.toString(QUuid::WithoutBraces).toUpper(),
-            entry,
-            entry.removedCount,
-            entry.removedParameterNames,
+    return {entry.id.toString(QUuid::WithoutBraces).toUpper(), entry, entry.removedCount, entry.removedParameterNames,
             static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0};
 }
 
@@ -307,12 +322,18 @@ public:
             std::string key;
             if (!string(key) || !take(':')) return std::nullopt;
             bool ok = false;
-            if (key == "id" && !id) ok = string(id.emplace());
-            else if (key == "originalText" && !original) ok = string(original.emplace());
-            else if (key == "cleanedText" && !cleaned) ok = string(cleaned.emplace());
-            else if (key == "removedParameterNames" && !names) ok = stringList(names.emplace());
-            else if (key == "cleanedAt" && !cleanedAt) ok = (cleanedAt = number()).has_value();
-            else if (key == "removedCount" && !removedCount) ok = (removedCount = wholeNumber()).has_value();
+            if (key == "id" && !id)
+                ok = string(id.emplace());
+            else if (key == "originalText" && !original)
+                ok = string(original.emplace());
+            else if (key == "cleanedText" && !cleaned)
+                ok = string(cleaned.emplace());
+            else if (key == "removedParameterNames" && !names)
+                ok = stringList(names.emplace());
+            else if (key == "cleanedAt" && !cleanedAt)
+                ok = (cleanedAt = number()).has_value();
+            else if (key == "removedCount" && !removedCount)
+                ok = (removedCount = wholeNumber()).has_value();
             if (!ok) return std::nullopt;
         }
         if (at_ != end_ || !id || !original || !cleaned || !names || !cleanedAt || !removedCount) return std::nullopt;
@@ -403,27 +424,44 @@ private:
             ++at_;
             const char escape = *at_++;
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::optional<char32_t> unit = hex4();
-                if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return false;
-                if (*unit >= 0xD800 && *unit <= 0xDBFF) {
-                    if (!take('\\') || !take('u')) return false;
-                    const std::optional<char32_t> low = hex4();
-                    if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
-                    unit = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::optional<char32_t> unit = hex4();
+                    if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return false;
+                    if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+                        if (!take('\\') || !take('u')) return false;
+                        const std::optional<char32_t> low = hex4();
+                        if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+                        unit = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+                    }
+                    appendUtf8(out, *unit);
+                    break;
                 }
-                appendUtf8(out, *unit);
-                break;
-            }
-            default: return false;
+                default:
+                    return false;
             }
             plainFrom = at_;
         }

@@ -30,7 +30,9 @@ struct CleanHistoryEntry {
     // The whole copied text and the whole text written back, in UTF-8. An
     // entry made from a cleaning shares them with that cleaning's result, so
     // a huge copy is held once however many places show it.
-    std::string_view originalText() const { return texts_ ? std::string_view(texts_->originalText) : std::string_view(); }
+    std::string_view originalText() const {
+        return texts_ ? std::string_view(texts_->originalText) : std::string_view();
+    }
     std::string_view cleanedText() const { return texts_ ? std::string_view(texts_->cleanedText) : std::string_view(); }
     // The same texts, shared with the value that holds them: nothing is copied.
     std::shared_ptr<const std::string> sharedOriginalText() const;

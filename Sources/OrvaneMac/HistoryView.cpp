@@ -121,8 +121,10 @@ QString twoEndedPreview(const QString& text, const QFont& font, qreal width, int
     qsizetype lo = 0, hi = line.size();
     while (hi - lo > 1) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (fitsLines(aroundEllipsis(line, mid), font, width, maxLines)) lo = mid;
-        else hi = mid;
+        if (fitsLines(aroundEllipsis(line, mid), font, width, maxLines))
+            lo = mid;
+        else
+            hi = mid;
     }
     return aroundEllipsis(line, lo);
 }
@@ -340,16 +342,26 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const CleanHistoryEntry& entry = entries_[index.row()];
     switch (role) {
-    case EntryIdRole: return entry.id.toString(QUuid::WithoutBraces);
-    case RemovedCountRole: return entry.removedCount;
-    case RemovedCountTextRole: return appState_.strings().removedCount(entry.removedCount);
-    case RelativeTimeRole: return relativeTimeText(entry.cleanedAt, clock_.now(), appState_.strings());
-    case OriginalPreviewRole: return previews(index.row()).original;
-    case CleanedPreviewRole: return previews(index.row()).cleaned;
-    case RemovedNamesRole: return removedNamesText(entry.removedParameterNames);
-    case HasRemovedNamesRole: return !entry.removedParameterNames.isEmpty();
-    case ShowingDetailsRole: return detail_ != nullptr && detail_->entry().id == entry.id;
-    default: return {};
+        case EntryIdRole:
+            return entry.id.toString(QUuid::WithoutBraces);
+        case RemovedCountRole:
+            return entry.removedCount;
+        case RemovedCountTextRole:
+            return appState_.strings().removedCount(entry.removedCount);
+        case RelativeTimeRole:
+            return relativeTimeText(entry.cleanedAt, clock_.now(), appState_.strings());
+        case OriginalPreviewRole:
+            return previews(index.row()).original;
+        case CleanedPreviewRole:
+            return previews(index.row()).cleaned;
+        case RemovedNamesRole:
+            return removedNamesText(entry.removedParameterNames);
+        case HasRemovedNamesRole:
+            return !entry.removedParameterNames.isEmpty();
+        case ShowingDetailsRole:
+            return detail_ != nullptr && detail_->entry().id == entry.id;
+        default:
+            return {};
     }
 }
 
@@ -472,7 +484,8 @@ void HistoryListModel::scheduleRelativeTimeRefresh() {
     if (!shown_ || entries_.isEmpty()) return;
     const QDateTime now = clock_.now();
     Seconds soonest = untilRelativeTimeChanges(entries_.first().cleanedAt, now);
-    for (const CleanHistoryEntry& entry : entries_) soonest = std::min(soonest, untilRelativeTimeChanges(entry.cleanedAt, now));
+    for (const CleanHistoryEntry& entry : entries_)
+        soonest = std::min(soonest, untilRelativeTimeChanges(entry.cleanedAt, now));
     // A millisecond late, so that the new text is due when the rows read it.
     refresh_ = scheduler_.scheduleOnce(soonest + Seconds(0.001), [this] {
         emitForAllRows({RelativeTimeRole});

@@ -65,14 +65,14 @@ public:
     // Dark when the application's palette is dark.
     static HistoryColors current();
 
-    QColor primary;           // the label colour
-    QColor secondary;         // the secondary hierarchical style
+    QColor primary;    // the label colour
+    QColor secondary;  // the secondary hierarchical style
     QColor mint;
     QColor pink;
     QColor windowBackground;
-    QColor cardFill;          // a card: a group of the settings look
+    QColor cardFill;  // a card: a group of the settings look
     QColor cardStroke;
-    QColor lineFill;          // a text block set into the card
+    QColor lineFill;  // a text block set into the card
     QColor detailBlockFill;
     QColor detailTextFill;
 

@@ -4,9 +4,12 @@ namespace orvane {
 
 QString rawValue(AppLanguage language) {
     switch (language) {
-    case AppLanguage::system: return QStringLiteral("system");
-    case AppLanguage::english: return QStringLiteral("english");
-    case AppLanguage::german: return QStringLiteral("german");
+        case AppLanguage::system:
+            return QStringLiteral("system");
+        case AppLanguage::english:
+            return QStringLiteral("english");
+        case AppLanguage::german:
+            return QStringLiteral("german");
     }
     return {};
 }
@@ -18,9 +21,7 @@ std::optional<AppLanguage> appLanguageFromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QList<AppLanguage> allAppLanguages() {
-    return {AppLanguage::system, AppLanguage::english, AppLanguage::german};
-}
+QList<AppLanguage> allAppLanguages() { return {AppLanguage::system, AppLanguage::english, AppLanguage::german}; }
 
 AppLanguage defaultAppLanguage(const QLocale& locale) {
     // Only the language counts, not the region; the C locale has no language.
@@ -46,9 +47,12 @@ QString LocalizedStrings::removedCount(std::int64_t count) const {
 
 QString displayName(AppLanguage language, const LocalizedStrings& strings) {
     switch (language) {
-    case AppLanguage::system: return strings.choose(QStringLiteral("System"), QStringLiteral("System"));
-    case AppLanguage::english: return strings.choose(QStringLiteral("English"), QStringLiteral("Englisch"));
-    case AppLanguage::german: return strings.choose(QStringLiteral("German"), QStringLiteral("Deutsch"));
+        case AppLanguage::system:
+            return strings.choose(QStringLiteral("System"), QStringLiteral("System"));
+        case AppLanguage::english:
+            return strings.choose(QStringLiteral("English"), QStringLiteral("Englisch"));
+        case AppLanguage::german:
+            return strings.choose(QStringLiteral("German"), QStringLiteral("Deutsch"));
     }
     return {};
 }

@@ -47,9 +47,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Shown even without a tray: a tray started later still picks it up.
     statusItem_ = std::make_unique<QtStatusItem>();
     auto panels = std::make_unique<PopoverViewPanelFactory>(services.appState, services.scheduler, services.viewEngine);
-    statusBarController_ = std::make_unique<StatusBarController>(
-        services.appState, &services.clipboardMonitor, services.scheduler, *statusItem_, *panels,
-        &services.telemetry, &services.updateController, this);
+    statusBarController_ = std::make_unique<StatusBarController>(services.appState, &services.clipboardMonitor,
+                                                                 services.scheduler, *statusItem_, *panels,
+                                                                 &services.telemetry, &services.updateController, this);
     panels->setController(statusBarController_.get());
     services.toastPresenter.setPopoverFrame([controller = statusBarController_.get()]() -> std::optional<QRect> {
         const PopoverPanel* panel = controller->popoverPanel();
@@ -58,7 +58,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         return QRect(panel->frame().topLeft(), controller->popoverContentSize());
     });
     // Once the launch is done, the popover's view is built ahead of the first click.
-    popoverWarmUp_ = services.scheduler.scheduleOnce(popoverWarmUpDelay, [panels = panels.get()] { panels->prepareView(); });
+    popoverWarmUp_ =
+        services.scheduler.scheduleOnce(popoverWarmUpDelay, [panels = panels.get()] { panels->prepareView(); });
     popoverPanels_ = std::move(panels);
     connect(statusBarController_.get(), &StatusBarController::quitRequested, this,
             &AppDelegate::applicationShouldTerminate);
@@ -93,9 +94,8 @@ void AppDelegate::showAppWindow(AppTab tab) {
     services.appState.setActiveAppTab(tab);
     services.telemetry.track(TelemetryEventName::settingsOpened, services.appState.telemetryContext());
     if (!appWindowController_) {
-        appWindowController_ =
-            std::make_unique<AppWindowController>(services.appState, services.updateController, services.viewEngine,
-                                                   services.scheduler);
+        appWindowController_ = std::make_unique<AppWindowController>(services.appState, services.updateController,
+                                                                     services.viewEngine, services.scheduler);
     }
     appWindowController_->show();
 }

@@ -15,7 +15,8 @@ QString PlatformTexts::localOnThisComputerSentence() const {
 }
 
 QString PlatformTexts::showStatusIcon() const {
-    return mac() ? pick(u"Show Menu Bar Icon", u"Menüleisten-Icon anzeigen") : pick(u"Show Tray Icon", u"Tray-Icon anzeigen");
+    return mac() ? pick(u"Show Menu Bar Icon", u"Menüleisten-Icon anzeigen")
+                 : pick(u"Show Tray Icon", u"Tray-Icon anzeigen");
 }
 
 QString PlatformTexts::showStatusIconNote() const {
@@ -39,7 +40,8 @@ bool PlatformTexts::showsStartAtLoginNote(bool canStartAtLogin) const { return m
 QString PlatformTexts::startAtLoginUnavailable() const {
     return mac() ? pick(u"Start at Login works in the bundled app build.",
                         u"Beim Login starten funktioniert im gebündelten App-Build.")
-                 : pick(u"Start at Login works once Orvane is installed.", u"Login-Start geht erst nach der Installation.");
+                 : pick(u"Start at Login works once Orvane is installed.",
+                        u"Login-Start geht erst nach der Installation.");
 }
 
 QString PlatformTexts::startAtLoginFailed() const {
@@ -67,10 +69,11 @@ QString PlatformTexts::updatesReadyNote() const {
 QString PlatformTexts::updatesUnavailableNote() const {
     return mac() ? pick(u"Automatic updates will be enabled after signing keys and the appcast are configured.",
                         u"Automatische Updates werden aktiviert, sobald Signier-Key und Appcast eingerichtet sind.")
-                 : pick(u"Updates come as a newer orvane package through the package manager; Orvane does not "
-                        u"update itself.",
-                        u"Updates kommen als neueres orvane-Paket über die Paketverwaltung; Orvane aktualisiert "
-                        u"sich nicht selbst.");
+                 : pick(
+                       u"Updates come as a newer orvane package through the package manager; Orvane does not "
+                       u"update itself.",
+                       u"Updates kommen als neueres orvane-Paket über die Paketverwaltung; Orvane aktualisiert "
+                       u"sich nicht selbst.");
 }
 
 }  // namespace orvane

@@ -42,8 +42,8 @@ void PopoverSequence::playOpeningAnimation() {
         if (generation_ != generation) return;
         setAnimated(openShellSpring, &PopoverSequence::shellVisible_, true);
         static const Step reveals[] = {
-            {0.13, &PopoverSequence::headerVisible_}, {0.19, &PopoverSequence::heroVisible_},
-            {0.245, &PopoverSequence::statsVisible_}, {0.3, &PopoverSequence::lastVisible_},
+            {0.13, &PopoverSequence::headerVisible_},  {0.19, &PopoverSequence::heroVisible_},
+            {0.245, &PopoverSequence::statsVisible_},  {0.3, &PopoverSequence::lastVisible_},
             {0.355, &PopoverSequence::footerVisible_},
         };
         for (const Step& step : reveals) animate(Seconds(step.delay), generation, stepSpring, step.flag, true);
@@ -53,8 +53,8 @@ void PopoverSequence::playOpeningAnimation() {
 void PopoverSequence::playClosingAnimation() {
     const int generation = beginSequence();
     static const Step folds[] = {
-        {0.0, &PopoverSequence::footerVisible_}, {0.015, &PopoverSequence::lastVisible_},
-        {0.03, &PopoverSequence::statsVisible_}, {0.045, &PopoverSequence::heroVisible_},
+        {0.0, &PopoverSequence::footerVisible_},  {0.015, &PopoverSequence::lastVisible_},
+        {0.03, &PopoverSequence::statsVisible_},  {0.045, &PopoverSequence::heroVisible_},
         {0.06, &PopoverSequence::headerVisible_},
     };
     for (const Step& step : folds) animate(Seconds(step.delay), generation, stepSpring, step.flag, false);
@@ -185,7 +185,8 @@ QString PopoverViewModel::heroTitle() const {
 
 QString PopoverViewModel::heroSubtitle() const {
     const LocalizedStrings strings = text();
-    if (!autoCleanEnabled()) return strings.choose(QStringLiteral("Cleaning is paused"), QStringLiteral("Bereinigung pausiert"));
+    if (!autoCleanEnabled())
+        return strings.choose(QStringLiteral("Cleaning is paused"), QStringLiteral("Bereinigung pausiert"));
     if (lastRemovedCount() > 0) return strings.removedCount(lastRemovedCount());
     return PlatformTexts(strings).localOnThisComputer();
 }
@@ -199,7 +200,6 @@ QColor PopoverViewModel::heroMicroTint() const {
 QString PopoverViewModel::removedBadgeText() const {
     return appState_.lastResult() ? text().removedCount(lastRemovedCount()) : QString();
 }
-
 
 QString PopoverViewModel::lastOriginalText() const {
     const auto& result = appState_.lastResult();

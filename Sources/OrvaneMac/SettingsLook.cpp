@@ -13,7 +13,9 @@ QFont applicationFont() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::font() : QFont();
 }
 
-QColor alpha(int r, int g, int b, double a) { return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0), float(a)); }
+QColor alpha(int r, int g, int b, double a) {
+    return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0), float(a));
+}
 
 }  // namespace
 
@@ -62,8 +64,10 @@ SettingsLook::SettingsLook(bool isDark, const QFont& body) : dark(isDark), bodyF
     headingFont = bodyFont;
     headingFont.setBold(true);
     noteFont = bodyFont;
-    if (bodyFont.pixelSize() > 0) noteFont.setPixelSize(qMax(9, qRound(bodyFont.pixelSize() * 0.9)));
-    else noteFont.setPointSizeF(qMax(7.0, bodyFont.pointSizeF() * 0.9));
+    if (bodyFont.pixelSize() > 0)
+        noteFont.setPixelSize(qMax(9, qRound(bodyFont.pixelSize() * 0.9)));
+    else
+        noteFont.setPointSizeF(qMax(7.0, bodyFont.pointSizeF() * 0.9));
 }
 
 }  // namespace orvane

@@ -46,20 +46,20 @@ public:
 
     bool dark = false;
     QColor windowBackground;
-    QColor groupFill;      // a grouped list's rows
-    QColor groupStroke;    // the hairline round a group
-    QColor separator;      // between the rows of a group
+    QColor groupFill;    // a grouped list's rows
+    QColor groupStroke;  // the hairline round a group
+    QColor separator;    // between the rows of a group
     QColor primaryText;
     QColor secondaryText;  // notes, values, subtitles
     QColor accent;         // a switch that is on, the chosen segment
     QColor onAccent;       // text on the accent
     QColor focusRing;
-    QColor controlFill;    // buttons and the segmented picker's track
+    QColor controlFill;  // buttons and the segmented picker's track
     QColor controlHover;
     QColor controlPressed;
-    QColor switchOff;      // the track of a switch that is off
+    QColor switchOff;  // the track of a switch that is off
     QColor knob;
-    QColor fieldFill;      // the text editor
+    QColor fieldFill;  // the text editor
     // The standard mint and pink of this appearance: the dark ones are
     // too light to read on a light card.
     QColor mint;

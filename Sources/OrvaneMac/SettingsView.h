@@ -96,10 +96,10 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
 
     Q_PROPERTY(bool autoCleanEnabled READ autoCleanEnabled WRITE setAutoCleanEnabled NOTIFY autoCleanEnabledChanged)
-    Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled
-                   NOTIFY askBeforeCleaningEnabledChanged)
-    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled
-                   NOTIFY launchAtLoginEnabledChanged)
+    Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled NOTIFY
+                   askBeforeCleaningEnabledChanged)
+    Q_PROPERTY(bool launchAtLoginEnabled READ launchAtLoginEnabled WRITE setLaunchAtLoginEnabled NOTIFY
+                   launchAtLoginEnabledChanged)
     // Whether the note under "Start at Login" shows: on Linux only while it
     // cannot work (not installed), looked at again when the switch is used.
     Q_PROPERTY(bool startAtLoginNoteVisible READ startAtLoginNoteVisible NOTIFY launchAtLoginEnabledChanged)
@@ -126,8 +126,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool checkForUpdatesEnabled READ checkForUpdatesEnabled NOTIFY updatesChanged)
     Q_PROPERTY(QString updateNote READ updateNote NOTIFY updatesChanged)
 
-    Q_PROPERTY(QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText
-                   NOTIFY ignoredDomainsTextChanged)
+    Q_PROPERTY(
+        QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
     Q_PROPERTY(QFont ignoredDomainsFont READ ignoredDomainsFont CONSTANT)
 
     // The window's colours and fonts in the appearance in force.

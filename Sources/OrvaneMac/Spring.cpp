@@ -19,8 +19,8 @@ SpringAnimationParameters springAnimationParameters(double response, double damp
     const double a = std::exp(-z * w0 * kStep);
     // The two roots of one step are a·e^(±i·wd·h); for an overdamped spring
     // they are real and the cosine becomes a hyperbolic cosine.
-    const double swing = z < 1 ? std::cos(w0 * std::sqrt(1 - z * z) * kStep)
-                               : std::cosh(w0 * std::sqrt(z * z - 1) * kStep);
+    const double swing =
+        z < 1 ? std::cos(w0 * std::sqrt(1 - z * z) * kStep) : std::cosh(w0 * std::sqrt(z * z - 1) * kStep);
     return {(1 + a * a - 2 * a * swing) / kStep, 1 - a * a};
 }
 

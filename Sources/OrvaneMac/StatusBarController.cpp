@@ -98,9 +98,11 @@ void StatusBarController::pulseStatusIcon() {
 QString StatusBarController::statusItemToolTip() const {
     const LocalizedStrings strings = appState_.strings();
     const QString dot = QStringLiteral(" \u00B7 ");
-    const QString state = appState_.autoCleanEnabled() ? strings.choose(QStringLiteral("Active"), QStringLiteral("Aktiv"))
-                                                       : strings.choose(QStringLiteral("Paused"), QStringLiteral("Pausiert"));
-    const QString cleaned = strings.choose(QStringLiteral("Links cleaned"), QStringLiteral("Links bereinigt")).toLower();
+    const QString state = appState_.autoCleanEnabled()
+                              ? strings.choose(QStringLiteral("Active"), QStringLiteral("Aktiv"))
+                              : strings.choose(QStringLiteral("Paused"), QStringLiteral("Pausiert"));
+    const QString cleaned =
+        strings.choose(QStringLiteral("Links cleaned"), QStringLiteral("Links bereinigt")).toLower();
     return QStringLiteral("Orvane") + dot + state + dot + QString::number(appState_.totalCleaned()) + u' ' + cleaned;
 }
 
@@ -215,7 +217,8 @@ void StatusBarController::positionPopoverPanel(PopoverPanel& panel, QSize size) 
 
 void StatusBarController::updatePopoverSize() {
     if (!popoverPanel_ || !popoverPanel_->isShown() || isClosingPopover_) return;
-    popoverPanel_->setFrame(popover_geometry::resizedFrame(popoverPanel_->frame(), popoverContentSize(), popoverAbove_));
+    popoverPanel_->setFrame(
+        popover_geometry::resizedFrame(popoverPanel_->frame(), popoverContentSize(), popoverAbove_));
 }
 
 // Menu
@@ -231,22 +234,26 @@ QList<StatusMenuEntry> StatusBarController::contextMenuEntries() {
         return made;
     };
     QList<StatusMenuEntry> entries;
-    entries.append(entry(appState_.autoCleanEnabled()
-                             ? strings.choose(QStringLiteral("Pause Cleaning"), QStringLiteral("Bereinigung pausieren"))
-                             : strings.choose(QStringLiteral("Resume Cleaning"), QStringLiteral("Bereinigung fortsetzen")),
-                         &StatusBarController::toggleAutoClean));
-    StatusMenuEntry login = entry(strings.choose(QStringLiteral("Start at Login"), QStringLiteral("Beim Login starten")),
-                                  &StatusBarController::toggleLaunchAtLogin);
+    entries.append(
+        entry(appState_.autoCleanEnabled()
+                  ? strings.choose(QStringLiteral("Pause Cleaning"), QStringLiteral("Bereinigung pausieren"))
+                  : strings.choose(QStringLiteral("Resume Cleaning"), QStringLiteral("Bereinigung fortsetzen")),
+              &StatusBarController::toggleAutoClean));
+    StatusMenuEntry login =
+        entry(strings.choose(QStringLiteral("Start at Login"), QStringLiteral("Beim Login starten")),
+              &StatusBarController::toggleLaunchAtLogin);
     login.checkable = true;
     login.checked = appState_.launchAtLoginEnabled();
     entries.append(login);
     entries.append(StatusMenuEntry::separator());
-    entries.append(entry(strings.choose(QStringLiteral("History"), QStringLiteral("Verlauf")), &StatusBarController::openHistory));
+    entries.append(
+        entry(strings.choose(QStringLiteral("History"), QStringLiteral("Verlauf")), &StatusBarController::openHistory));
     entries.append(entry(strings.choose(QStringLiteral("Settings"), QStringLiteral("Einstellungen")),
                          &StatusBarController::openSettings));
     if (updates_ && updates_->hasUpdater()) {
-        entries.append(entry(strings.choose(QStringLiteral("Check for Updates..."), QStringLiteral("Nach Updates suchen...")),
-                             &StatusBarController::checkForUpdates));
+        entries.append(
+            entry(strings.choose(QStringLiteral("Check for Updates..."), QStringLiteral("Nach Updates suchen...")),
+                  &StatusBarController::checkForUpdates));
     }
     entries.append(StatusMenuEntry::separator());
     entries.append(entry(strings.choose(QStringLiteral("Quit Orvane"), QStringLiteral("Orvane beenden")),
@@ -260,7 +267,9 @@ void StatusBarController::showContextMenu() { statusItem_.showMenu(); }
 
 void StatusBarController::toggleAutoClean() { appState_.setAutoCleanEnabled(!appState_.autoCleanEnabled()); }
 
-void StatusBarController::toggleLaunchAtLogin() { appState_.setLaunchAtLoginEnabled(!appState_.launchAtLoginEnabled()); }
+void StatusBarController::toggleLaunchAtLogin() {
+    appState_.setLaunchAtLoginEnabled(!appState_.launchAtLoginEnabled());
+}
 
 void StatusBarController::openHistory() {
     if (windowPresenter_) windowPresenter_->showAppWindow(AppTab::history);

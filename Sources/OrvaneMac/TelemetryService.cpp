@@ -18,27 +18,37 @@ namespace orvane {
 
 QString rawValue(TelemetryEventName event) {
     switch (event) {
-    case TelemetryEventName::appFirstLaunch: return QStringLiteral("app_first_launch");
-    case TelemetryEventName::appOpened: return QStringLiteral("app_opened");
-    case TelemetryEventName::appQuit: return QStringLiteral("app_quit");
-    case TelemetryEventName::menuPopoverOpened: return QStringLiteral("menu_popover_opened");
-    case TelemetryEventName::settingsOpened: return QStringLiteral("settings_opened");
-    case TelemetryEventName::cleaningEnabled: return QStringLiteral("cleaning_enabled");
-    case TelemetryEventName::cleaningDisabled: return QStringLiteral("cleaning_disabled");
-    case TelemetryEventName::linkCleaned: return QStringLiteral("link_cleaned");
-    case TelemetryEventName::ignoredDomainAdded: return QStringLiteral("ignored_domain_added");
-    case TelemetryEventName::ignoredDomainRemoved: return QStringLiteral("ignored_domain_removed");
-    case TelemetryEventName::themeChanged: return QStringLiteral("theme_changed");
-    case TelemetryEventName::languageChanged: return QStringLiteral("language_changed");
+        case TelemetryEventName::appFirstLaunch:
+            return QStringLiteral("app_first_launch");
+        case TelemetryEventName::appOpened:
+            return QStringLiteral("app_opened");
+        case TelemetryEventName::appQuit:
+            return QStringLiteral("app_quit");
+        case TelemetryEventName::menuPopoverOpened:
+            return QStringLiteral("menu_popover_opened");
+        case TelemetryEventName::settingsOpened:
+            return QStringLiteral("settings_opened");
+        case TelemetryEventName::cleaningEnabled:
+            return QStringLiteral("cleaning_enabled");
+        case TelemetryEventName::cleaningDisabled:
+            return QStringLiteral("cleaning_disabled");
+        case TelemetryEventName::linkCleaned:
+            return QStringLiteral("link_cleaned");
+        case TelemetryEventName::ignoredDomainAdded:
+            return QStringLiteral("ignored_domain_added");
+        case TelemetryEventName::ignoredDomainRemoved:
+            return QStringLiteral("ignored_domain_removed");
+        case TelemetryEventName::themeChanged:
+            return QStringLiteral("theme_changed");
+        case TelemetryEventName::languageChanged:
+            return QStringLiteral("language_changed");
     }
     return {};
 }
 
 namespace {
 
-QString newLowercaseUuid() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
+QString newLowercaseUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
 // Whole seconds in UTC, written with "Z" (Qt::ISODate would write "+00:00"
 // for a time in the UTC zone object). A format string uses the C locale.
@@ -166,13 +176,13 @@ std::optional<QUrl> TelemetryConfig::endpointURL(const BundleInfo& bundleInfo, c
 
 // Service
 
-TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock,
-                                   BundleInfo bundleInfo, QObject* parent)
+TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock, BundleInfo bundleInfo,
+                                   QObject* parent)
     : TelemetryService(store, scheduler, clock, std::move(bundleInfo), QStringLiteral(ORVANE_TELEMETRY_ENDPOINT),
                        parent) {}
 
-TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock,
-                                   BundleInfo bundleInfo, QString builtInEndpointBase, QObject* parent)
+TelemetryService::TelemetryService(PreferencesStore& store, Scheduler& scheduler, Clock& clock, BundleInfo bundleInfo,
+                                   QString builtInEndpointBase, QObject* parent)
     : QObject(parent),
       store_(store),
       scheduler_(scheduler),
@@ -216,8 +226,10 @@ QString TelemetryService::cleanedCountBucket(qint64 count) {
 
 QMap<QString, QString> TelemetryService::baseProperties(const TelemetryContext& context) const {
     QString cleaningMode = QStringLiteral("auto");
-    if (!context.autoCleanEnabled) cleaningMode = QStringLiteral("manual");
-    else if (context.askBeforeCleaningEnabled) cleaningMode = QStringLiteral("ask");
+    if (!context.autoCleanEnabled)
+        cleaningMode = QStringLiteral("manual");
+    else if (context.askBeforeCleaningEnabled)
+        cleaningMode = QStringLiteral("ask");
     return {
         {QStringLiteral("app_version"),
          bundleInfo_.string(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral(ORVANE_VERSION))},
@@ -316,9 +328,7 @@ void TelemetryService::trimQueue() {
     if (queue_.size() > maximumQueuedEvents) queue_.remove(0, queue_.size() - maximumQueuedEvents);
 }
 
-void TelemetryService::saveQueue() {
-    store_.setData(eventQueueKey, TelemetryEnvelope::encodeList(queue_));
-}
+void TelemetryService::saveQueue() { store_.setData(eventQueueKey, TelemetryEnvelope::encodeList(queue_)); }
 
 QList<TelemetryEnvelope> TelemetryService::readQueue(const PreferencesStore& store) {
     const auto data = store.dataValue(eventQueueKey);

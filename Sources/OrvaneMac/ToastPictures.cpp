@@ -98,7 +98,8 @@ QImage renderToastShadow(QSize windowSize, const QRectF& card) {
         auto* pixels = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         const qreal fromTopOrBottom = std::min<qreal>(y + 0.5, windowSize.height() - y - 0.5);
         for (int x = 0; x < windowSize.width(); ++x) {
-            const qreal fromEdge = std::min<qreal>(fromTopOrBottom, std::min<qreal>(x + 0.5, windowSize.width() - x - 0.5));
+            const qreal fromEdge =
+                std::min<qreal>(fromTopOrBottom, std::min<qreal>(x + 0.5, windowSize.width() - x - 0.5));
             const qreal edge = std::min<qreal>(1, fromEdge / fade);
             const int alpha = int(std::lround(blurred.constScanLine(y)[x] * 0.22 * edge * edge));
             pixels[x] = qRgba(0, 0, 0, alpha);

@@ -204,9 +204,9 @@ QUrl ViewEngine::symbolUrl(const QString& name, const QColor& color) {
 }
 
 QUrl ViewEngine::symbolUrl(const QString& name, const QColor& primary, const QColor& secondary) {
-    return imageUrl(QStringLiteral("%1/%2/%3/%4")
-                        .arg(kSymbolSource, name, primary.name(QColor::HexArgb).mid(1),
-                             secondary.name(QColor::HexArgb).mid(1)));
+    return imageUrl(
+        QStringLiteral("%1/%2/%3/%4")
+            .arg(kSymbolSource, name, primary.name(QColor::HexArgb).mid(1), secondary.name(QColor::HexArgb).mid(1)));
 }
 
 }  // namespace orvane

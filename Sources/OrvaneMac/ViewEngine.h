@@ -50,8 +50,8 @@ public:
     // `properties` set as it is made (its required properties), as the root
     // item of `window`'s content, which owns it. A view that does not load is
     // null; its errors go to the log as "orvane: the <name> view did not load: ...".
-    QQuickItem* createView(QQuickWindow& window, const QString& path, const QVariantMap& properties,
-                           const char* name, ViewSize size);
+    QQuickItem* createView(QQuickWindow& window, const QString& path, const QVariantMap& properties, const char* name,
+                           ViewSize size);
 
     // A file of the module, by its path inside Sources/OrvaneMac (e.g. "qml/Toast/CleanToastView.qml").
     static QUrl viewUrl(const QString& path);
@@ -78,9 +78,7 @@ class Symbols : public QObject {
     QML_SINGLETON
 public:
     using QObject::QObject;
-    Q_INVOKABLE QUrl url(const QString& name, const QColor& color) const {
-        return ViewEngine::symbolUrl(name, color);
-    }
+    Q_INVOKABLE QUrl url(const QString& name, const QColor& color) const { return ViewEngine::symbolUrl(name, color); }
     Q_INVOKABLE QUrl twoColorUrl(const QString& name, const QColor& primary, const QColor& secondary) const {
         return ViewEngine::symbolUrl(name, primary, secondary);
     }

@@ -242,8 +242,8 @@ Options parseArguments(int argc, char** argv) {
         if (arg.starts_with("--unwrap=")) failUsage("option '--unwrap' takes no argument");
 
         const std::string_view name = arg.substr(0, arg.find('='));
-        const auto mode = std::find_if(std::begin(modes), std::end(modes),
-                                       [&](const auto& entry) { return entry.first == name; });
+        const auto mode =
+            std::find_if(std::begin(modes), std::end(modes), [&](const auto& entry) { return entry.first == name; });
         if (mode == std::end(modes)) failUsage("unknown option " + quoted(arg));
         if (name.size() != arg.size()) failUsage("option " + quoted(name) + " takes no argument");
         if (!options.modeOption.empty() && options.modeOption != name)
@@ -323,8 +323,7 @@ int stdoutErrno = 0;
 
 void writeOut(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutErrno == 0)
-        stdoutErrno = errno;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutErrno == 0) stdoutErrno = errno;
 }
 
 void flushOut() {
@@ -423,8 +422,8 @@ bool replaceFile(const std::string& path, std::string_view contents) {
     if (fd < 0) {
         // The folder, not the file, refuses the new file.
         const std::string folder = directory.size() > 1 ? directory.substr(0, directory.size() - 1) : directory;
-        reportError("cannot rewrite " + quoted(path) + ": cannot create a file in the folder " + quoted(folder) +
-                    ": " + std::strerror(errno));
+        reportError("cannot rewrite " + quoted(path) + ": cannot create a file in the folder " + quoted(folder) + ": " +
+                    std::strerror(errno));
         return false;
     }
 
@@ -470,13 +469,27 @@ public:
             const auto byte = static_cast<unsigned char>(text[i]);
             if (byte < 0x80) {
                 switch (byte) {
-                    case '"': buffer_ += "\\\""; break;
-                    case '\\': buffer_ += "\\\\"; break;
-                    case '\b': buffer_ += "\\b"; break;
-                    case '\f': buffer_ += "\\f"; break;
-                    case '\n': buffer_ += "\\n"; break;
-                    case '\r': buffer_ += "\\r"; break;
-                    case '\t': buffer_ += "\\t"; break;
+                    case '"':
+                        buffer_ += "\\\"";
+                        break;
+                    case '\\':
+                        buffer_ += "\\\\";
+                        break;
+                    case '\b':
+                        buffer_ += "\\b";
+                        break;
+                    case '\f':
+                        buffer_ += "\\f";
+                        break;
+                    case '\n':
+                        buffer_ += "\\n";
+                        break;
+                    case '\r':
+                        buffer_ += "\\r";
+                        break;
+                    case '\t':
+                        buffer_ += "\\t";
+                        break;
                     default:
                         if (byte < 0x20) {
                             buffer_ += "\\u00";
@@ -494,13 +507,20 @@ public:
             // (which excludes overlong forms, surrogates and values past U+10FFFF).
             std::size_t needed = 0;
             unsigned char low = 0x80, high = 0xBF;
-            if (byte >= 0xC2 && byte <= 0xDF) needed = 1;
-            else if (byte == 0xE0) needed = 2, low = 0xA0;
-            else if (byte == 0xED) needed = 2, high = 0x9F;
-            else if (byte >= 0xE1 && byte <= 0xEF) needed = 2;
-            else if (byte == 0xF0) needed = 3, low = 0x90;
-            else if (byte >= 0xF1 && byte <= 0xF3) needed = 3;
-            else if (byte == 0xF4) needed = 3, high = 0x8F;
+            if (byte >= 0xC2 && byte <= 0xDF)
+                needed = 1;
+            else if (byte == 0xE0)
+                needed = 2, low = 0xA0;
+            else if (byte == 0xED)
+                needed = 2, high = 0x9F;
+            else if (byte >= 0xE1 && byte <= 0xEF)
+                needed = 2;
+            else if (byte == 0xF0)
+                needed = 3, low = 0x90;
+            else if (byte >= 0xF1 && byte <= 0xF3)
+                needed = 3;
+            else if (byte == 0xF4)
+                needed = 3, high = 0x8F;
 
             std::size_t length = 1;
             bool valid = needed > 0;
@@ -508,11 +528,15 @@ public:
                 const bool inRange = i + k < text.size() &&
                                      static_cast<unsigned char>(text[i + k]) >= (k == 1 ? low : 0x80) &&
                                      static_cast<unsigned char>(text[i + k]) <= (k == 1 ? high : 0xBF);
-                if (inRange) ++length;
-                else valid = false;
+                if (inRange)
+                    ++length;
+                else
+                    valid = false;
             }
-            if (valid) buffer_.append(text.substr(i, length));
-            else buffer_ += "\xEF\xBF\xBD";
+            if (valid)
+                buffer_.append(text.substr(i, length));
+            else
+                buffer_ += "\xEF\xBF\xBD";
             i += length;
         }
         buffer_ += '"';
@@ -547,8 +571,10 @@ void writeJson(const orvane::LinkCleaningResult& result, const std::string* file
         json.raw(i > 0 ? ",{\"name\":" : "{\"name\":");
         json.string(item.name);
         json.raw(",\"value\":");
-        if (item.value) json.string(*item.value);
-        else json.raw("null");
+        if (item.value)
+            json.string(*item.value);
+        else
+            json.raw("null");
         json.raw("}");
     }
     json.raw("]");
@@ -692,8 +718,10 @@ void streamInput(orvane::LinkCleaner& cleaner, Mode mode, const std::string& nam
     orvane_clean::PieceCutter cutter;
     PieceWriter writer(cleaner, mode, standardInput ? std::string_view("-") : std::string_view(name));
     const bool ok = readChunks(fd, [&](std::string_view bytes, bool shortRead) {
-        if (binary) writeOut(bytes);
-        else cutter.add(bytes, writer);
+        if (binary)
+            writeOut(bytes);
+        else
+            cutter.add(bytes, writer);
         if (shortRead && writesOut) flushOut();
         return !stdoutFailed();
     });
@@ -762,10 +790,14 @@ int main(int argc, char** argv) {
                     writeJson(cleaner.clean(std::move(text)), namedFiles ? &input : nullptr, options.unwrap);
                 break;
             }
-            case Mode::InPlace: rewriteInPlace(cleaner, input); break;
+            case Mode::InPlace:
+                rewriteInPlace(cleaner, input);
+                break;
             case Mode::Print:
             case Mode::Check:
-            case Mode::Links: streamInput(cleaner, options.mode, input, wouldChange); break;
+            case Mode::Links:
+                streamInput(cleaner, options.mode, input, wouldChange);
+                break;
         }
         if (stdoutFailed()) break;
     }

@@ -79,8 +79,7 @@ struct HistoryViewFixture : HistoryModelFixture {
         if (!list) return nullptr;
         QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
         for (QQuickItem* child : content->childItems()) {
-            if (child->property("index").isValid() && child->property("index").toInt() == row &&
-                child->isVisible())
+            if (child->property("index").isValid() && child->property("index").toInt() == row && child->isVisible())
                 return child;
         }
         return nullptr;

@@ -59,7 +59,9 @@ public:
     }
 
     // Answers for the next requests, in order; afterwards the default answer.
-    void enqueueAnswers(const QList<Answer>& answers) { answers_.insert(answers_.end(), answers.begin(), answers.end()); }
+    void enqueueAnswers(const QList<Answer>& answers) {
+        answers_.insert(answers_.end(), answers.begin(), answers.end());
+    }
     void setDefaultAnswer(Answer answer) { defaultAnswer_ = answer; }
 
     // Answers the oldest held request.
@@ -67,7 +69,10 @@ public:
         while (!held_.empty()) {
             QPointer<QTcpSocket> socket = held_.front();
             held_.pop_front();
-            if (socket) { writeStatus(socket, statusCode); return; }
+            if (socket) {
+                writeStatus(socket, statusCode);
+                return;
+            }
         }
     }
 
@@ -122,20 +127,28 @@ private:
 
     void answer(QTcpSocket* socket) {
         Answer next = defaultAnswer_;
-        if (!answers_.empty()) { next = answers_.front(); answers_.pop_front(); }
-        switch (next.kind) {
-        case Answer::Kind::status: writeStatus(socket, next.statusCode); break;
-        case Answer::Kind::silent: break;
-        case Answer::Kind::hold: held_.push_back(socket); break;
-        case Answer::Kind::reset: {
-            // A zero linger time makes closing send a reset instead of a normal close.
-            linger noLinger{1, 0};
-            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
-            buffers_.remove(socket);
-            socket->abort();
-            socket->deleteLater();
-            break;
+        if (!answers_.empty()) {
+            next = answers_.front();
+            answers_.pop_front();
         }
+        switch (next.kind) {
+            case Answer::Kind::status:
+                writeStatus(socket, next.statusCode);
+                break;
+            case Answer::Kind::silent:
+                break;
+            case Answer::Kind::hold:
+                held_.push_back(socket);
+                break;
+            case Answer::Kind::reset: {
+                // A zero linger time makes closing send a reset instead of a normal close.
+                linger noLinger{1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+                buffers_.remove(socket);
+                socket->abort();
+                socket->deleteLater();
+                break;
+            }
         }
     }
 

@@ -47,7 +47,8 @@ struct PopoverViewFixture {
             store.setObject(QStringLiteral("totalCleaned"), std::int64_t(counters.links));
             store.setObject(QStringLiteral("totalTrackersRemoved"), std::int64_t(counters.removed));
             store.setObject(QStringLiteral("cleanedToday"), std::int64_t(counters.today));
-            store.setObject(QStringLiteral("todayKey"), clock.now().toTimeZone(clock.timeZone()).date().toString(Qt::ISODate));
+            store.setObject(QStringLiteral("todayKey"),
+                            clock.now().toTimeZone(clock.timeZone()).date().toString(Qt::ISODate));
         }
     } stored;
     AppState appState{store, scheduler, clipboard, loginItems, nullptr, QLocale(QLocale::English)};

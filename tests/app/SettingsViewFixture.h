@@ -29,8 +29,9 @@
 namespace orvane::tests {
 
 inline BundleInfo updateConfiguredInfo() {
-    return BundleInfo::fromMap({{UpdateController::feedUrlKey, QStringLiteral("https://updates.example.org/appcast.xml")},
-                                {UpdateController::publicKeyKey, QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ=")}});
+    return BundleInfo::fromMap(
+        {{UpdateController::feedUrlKey, QStringLiteral("https://updates.example.org/appcast.xml")},
+         {UpdateController::publicKeyKey, QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ=")}});
 }
 
 struct SettingsViewFixture {

@@ -72,8 +72,10 @@ public:
     }
     ~SavedEnvironment() {
         for (const auto& [name, wasSet, value] : saved_) {
-            if (wasSet) qputenv(name, value);
-            else qunsetenv(name);
+            if (wasSet)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
         }
     }
     SavedEnvironment(const SavedEnvironment&) = delete;

@@ -101,7 +101,7 @@ TEST_F(AppAssetsTest, IconCarriesTheSizedVariantsBesideThePicture) {
     writeImage(name + ".png", Qt::red, 8);
     writeImage(name + "-16.png", Qt::red, 16);
     writeImage(name + "-32.png", Qt::red, 32);
-    writeImage(name + "-copy.png", Qt::red, 12);    // not a size
+    writeImage(name + "-copy.png", Qt::red, 12);             // not a size
     writeImage("Images/" + name + "-64.png", Qt::blue, 64);  // another place
 
     const QList<QSize> sizes = AppAssets::icon(name).availableSizes();

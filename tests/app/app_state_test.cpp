@@ -28,8 +28,6 @@
 #include <functional>
 #include <memory>
 
-
-
 using namespace orvane;
 
 namespace {
@@ -58,8 +56,9 @@ protected:
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     MemoryPreferencesStore telemetryStore;
-    TelemetryService telemetry{telemetryStore, scheduler, scheduler,
-                               BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
+    TelemetryService telemetry{
+        telemetryStore, scheduler, scheduler,
+        BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
 
     std::unique_ptr<AppState> makeState(const QLocale& locale = englishUs) {
         return std::make_unique<AppState>(store, scheduler, clipboard, loginItems, &telemetry, locale);
@@ -325,15 +324,17 @@ TEST_F(AppStateTest, PropertiesAreReadableThroughTheMetaObject) {
 
 TEST_F(AppStateTest, IgnoreListSplitsAtEveryLineBreakCharacter) {
     const auto state = makeState();
-    state->setIgnoredDomainsText(QString::fromUtf8("a.example\nb.example\vc.example\fd.example\re.example\r\n"
-                                                   "f.example\u0085g.example\u2028h.example\u2029i.example"));
+    state->setIgnoredDomainsText(
+        QString::fromUtf8("a.example\nb.example\vc.example\fd.example\re.example\r\n"
+                          "f.example\u0085g.example\u2028h.example\u2029i.example"));
     EXPECT_EQ(state->ignoredHosts(), (QSet<QString>{"a.example", "b.example", "c.example", "d.example", "e.example",
                                                     "f.example", "g.example", "h.example", "i.example"}));
 }
 
 TEST_F(AppStateTest, IgnoreListTrimsLowerCasesAndKeepsFullLinksAsWritten) {
     const auto state = makeState();
-    state->setIgnoredDomainsText("  News.EXAMPLE.com \t\n\n   \nshop.example\nhttps://Www.Example.org/path\nshop.example");
+    state->setIgnoredDomainsText(
+        "  News.EXAMPLE.com \t\n\n   \nshop.example\nhttps://Www.Example.org/path\nshop.example");
     EXPECT_EQ(state->ignoredHosts(),
               (QSet<QString>{"news.example.com", "shop.example", "https://www.example.org/path"}));
     const LinkCleanerConfiguration configuration = state->cleanerConfiguration();
@@ -354,11 +355,16 @@ TEST_F(AppStateTest, SettingWritesTrackTheirEventsOnlyOnRealChanges) {
         {"auto-clean on", [&] { state->setAutoCleanEnabled(true); }, {"cleaning_enabled"}},
         {"first domain", [&] { state->setIgnoredDomainsText("a.example"); }, {"ignored_domain_added"}},
         {"second domain after a line separator",
-         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028b.example")); }, {"ignored_domain_added"}},
+         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028b.example")); },
+         {"ignored_domain_added"}},
         {"domain edited in place",
-         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example")); }, {}},
-        {"blank line added", [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example\n  \n")); }, {}},
-        {"duplicate line counts", [&] { state->setIgnoredDomainsText("a.example\na.example\nc.example"); },
+         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example")); },
+         {}},
+        {"blank line added",
+         [&] { state->setIgnoredDomainsText(QString::fromUtf8("a.example\u2028c.example\n  \n")); },
+         {}},
+        {"duplicate line counts",
+         [&] { state->setIgnoredDomainsText("a.example\na.example\nc.example"); },
          {"ignored_domain_added"}},
         {"domain removed", [&] { state->setIgnoredDomainsText("c.example"); }, {"ignored_domain_removed"}},
         {"language changed", [&] { state->setLanguage(AppLanguage::german); }, {"language_changed"}},
@@ -399,8 +405,8 @@ TEST_F(AppStateTest, StartAtLoginOutsideAnInstalledAppKeepsTheToggleAndExplains)
     };
     // macOS speaks of its app bundle; elsewhere the message says what makes it work.
     const bool mac = buildPlatform == Platform::macOS;
-    const char* english = mac ? "Start at Login works in the bundled app build."
-                              : "Start at Login works once Orvane is installed.";
+    const char* english =
+        mac ? "Start at Login works in the bundled app build." : "Start at Login works once Orvane is installed.";
     const char* german = mac ? "Beim Login starten funktioniert im gebündelten App-Build."
                              : "Login-Start geht erst nach der Installation.";
     const Case cases[] = {
@@ -503,8 +509,10 @@ TEST_F(AppStateTest, HistoryKeepsTheThirtyNewestNewestFirst) {
     for (int n = 1; n <= 31; ++n) state->record(numberedCleaning(n));
     EXPECT_EQ(state->totalCleaned(), 31);
     ASSERT_EQ(state->historyEntries().size(), 30);
-    EXPECT_EQ(fromEngineText(state->historyEntries().first().cleanedText()), QStringLiteral("https://example.com/item/31"));
-    EXPECT_EQ(fromEngineText(state->historyEntries().last().cleanedText()), QStringLiteral("https://example.com/item/2"));
+    EXPECT_EQ(fromEngineText(state->historyEntries().first().cleanedText()),
+              QStringLiteral("https://example.com/item/31"));
+    EXPECT_EQ(fromEngineText(state->historyEntries().last().cleanedText()),
+              QStringLiteral("https://example.com/item/2"));
     EXPECT_EQ(decodeHistory(*store.dataValue("historyEntries"))->size(), 30);
 }
 
@@ -683,8 +691,8 @@ TEST(AppStateFileStoreTest, ANewModelOverTheSameFileSeesEverything) {
         state.record(cleaning("https://a.example/x?utm_source=1&gclid=2", "https://a.example/x",
                               {{"utm_source", "1"}, {"gclid", "2"}}));
         scheduler.advance(Seconds(0.007));
-        state.record(cleaning("Zitat: \"https://b.example/ü?fbclid=3\"", "Zitat: \"https://b.example/ü\"",
-                              {{"fbclid", "3"}}));
+        state.record(
+            cleaning("Zitat: \"https://b.example/ü?fbclid=3\"", "Zitat: \"https://b.example/ü\"", {{"fbclid", "3"}}));
         history = state.historyEntries();
         EXPECT_TRUE(store.flush());
     }

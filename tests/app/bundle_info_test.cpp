@@ -55,8 +55,8 @@ TEST_F(BundleInfoTest, FileOverridesKeyByKeyAndKeepsTypes) {
 
 TEST_F(BundleInfoTest, UnusableFileIsIgnored) {
     const BundleInfo compiled = BundleInfo::withOverrides(temp.filePath(QStringLiteral("missing.json")));
-    for (const QByteArray& json : {QByteArray(""), QByteArray("{\"CFBundleVersion\": \"42\""), QByteArray("[\"42\"]"),
-                                  QByteArray("\"42\"")}) {
+    for (const QByteArray& json :
+         {QByteArray(""), QByteArray("{\"CFBundleVersion\": \"42\""), QByteArray("[\"42\"]"), QByteArray("\"42\"")}) {
         SCOPED_TRACE(json.constData());
         EXPECT_EQ(BundleInfo::withOverrides(write(json)).values(), compiled.values());
     }

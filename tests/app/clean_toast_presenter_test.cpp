@@ -491,8 +491,8 @@ TEST_F(CleanToastPresenterTest, NoticeHasNoButtonAndReservesNoRoomForOne) {
 // bottom edge, nothing in the window's corners, little beside the rounded
 // corners, and nothing cut off at the window's edges.
 TEST(ToastShadow, FollowsTheRoundedCard) {
-    for (const auto& [window, card] : {std::pair{QSize(342, 86), QRectF(0, 4, 342, 78)},
-                                       std::pair{QSize(342, 118), QRectF(0, 11, 342, 96)}}) {
+    for (const auto& [window, card] :
+         {std::pair{QSize(342, 86), QRectF(0, 4, 342, 78)}, std::pair{QSize(342, 118), QRectF(0, 11, 342, 96)}}) {
         SCOPED_TRACE(window.height());
         const QImage shadow = renderToastShadow(window, card);
         ASSERT_EQ(shadow.size(), window);
@@ -554,8 +554,8 @@ TEST(SpringTest, CriticalOverdampedAndZeroResponse) {
     int snap = 0;
     EXPECT_NEAR(peakOfJump(0, 0.8, 100, &snap), 100, 1e-9);
     EXPECT_EQ(snap, 0) << "no response: there in one step";
-    for (const auto& p : {springAnimationParameters(0.5, 0.78), springAnimationParameters(-1, 2),
-                          springAnimationParameters(0.3, -1)}) {
+    for (const auto& p :
+         {springAnimationParameters(0.5, 0.78), springAnimationParameters(-1, 2), springAnimationParameters(0.3, -1)}) {
         EXPECT_TRUE(std::isfinite(p.spring));
         EXPECT_GE(p.damping, 0);
         EXPECT_LE(p.damping, 1);

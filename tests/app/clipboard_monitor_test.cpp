@@ -30,7 +30,6 @@
 #include <utility>
 #include <vector>
 
-
 using namespace orvane;
 
 namespace {
@@ -191,8 +190,8 @@ TEST_P(ClipboardMonitorTest, OneCopyEach) {
         {"empty text", QString(), false, "", QString(), 0, 1},
         {"image or file", std::nullopt, false, "", std::nullopt, 0, 1},
         {"link of an ignored host", trackedLink, false, "example.com", trackedLink, 0, 1},
-        {"ignored host written in capitals among others", trackedLink, false, "other.org\n  Example.COM ",
-         trackedLink, 0, 1},
+        {"ignored host written in capitals among others", trackedLink, false, "other.org\n  Example.COM ", trackedLink,
+         0, 1},
         {"secret contents", trackedLink, true, "", trackedLink, 0, 0},
         // The mark itself is text like any other; only bytes that are not
         // UTF-8 stop a cleaning (below).
@@ -376,7 +375,8 @@ TEST_P(ClipboardMonitorTest, BurstOfCopiesIsLookedAtOnceAtItsNewest) {
     EXPECT_EQ(clipboard.reads, 1);
     EXPECT_EQ(clipboard.peek(), text("https://example.com/item/9"));
     expectCleanings(1, 1);
-    EXPECT_EQ(fromEngineText(appState->historyEntries().front().originalText()), text("https://example.com/item/9?utm_source=burst"));
+    EXPECT_EQ(fromEngineText(appState->historyEntries().front().originalText()),
+              text("https://example.com/item/9?utm_source=burst"));
 
     tick(5);
     EXPECT_EQ(clipboard.reads, 1);
@@ -706,7 +706,8 @@ TEST_F(QtClipboardMonitorTest, RichTextIsReplacedByThePlainCleanedText) {
     tick();
 
     EXPECT_EQ(clipboard.plainText(), trackedLinkCleaned);
-    EXPECT_EQ(formatsOnClipboard(), (QStringList{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}));
+    EXPECT_EQ(formatsOnClipboard(),
+              (QStringList{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}));
     expectCleanings(1, 1);
     tick(5);
     expectCleanings(1, 1);

@@ -16,7 +16,9 @@ using namespace orvane;
 
 namespace {
 
-void copyFromOtherProgram(QMimeData* contents) { QGuiApplication::clipboard()->setMimeData(contents, QClipboard::Clipboard); }
+void copyFromOtherProgram(QMimeData* contents) {
+    QGuiApplication::clipboard()->setMimeData(contents, QClipboard::Clipboard);
+}
 
 TEST(QtClipboard, OwnWriteMovesTheCounterAtOnce) {
     QtClipboard clipboard;
@@ -72,12 +74,15 @@ TEST(QtClipboard, TextOfferedWithAUtf8CharsetIsPlainText) {
     for (const char* format : {"text/plain;charset=utf-8", "text/plain;charset=UTF-8"}) {
         SCOPED_TRACE(format);
         auto* contents = new QMimeData;
-        contents->setData(QString::fromLatin1(format), QStringLiteral("Grüße https://example.com/?utm_source=x").toUtf8());
+        contents->setData(QString::fromLatin1(format),
+                          QStringLiteral("Grüße https://example.com/?utm_source=x").toUtf8());
         copyFromOtherProgram(contents);
         EXPECT_EQ(clipboard.plainText(), QStringLiteral("Grüße https://example.com/?utm_source=x"));
     }
     auto* other = new QMimeData;
-    other->setData(QStringLiteral("text/plain;charset=utf-16"), QByteArray("\xff\xfe" "a\0", 4));
+    other->setData(QStringLiteral("text/plain;charset=utf-16"), QByteArray("\xff\xfe"
+                                                                           "a\0",
+                                                                           4));
     copyFromOtherProgram(other);
     EXPECT_FALSE(clipboard.plainText().has_value()) << "only UTF-8 is read";
 }

@@ -9,8 +9,6 @@
 #include "EngineText.h"
 #include "TestSupport.h"
 
-
-
 using namespace orvane;
 
 namespace {
@@ -103,7 +101,8 @@ TEST(HistoryEntryTest, LowerCaseIdIsTheSameUuid) {
 }
 
 TEST(HistoryEntryTest, MissingMemberInAnyObjectRejectsTheWholeDocument) {
-    for (const char* member : {"id", "originalText", "cleanedText", "removedCount", "removedParameterNames", "cleanedAt"}) {
+    for (const char* member :
+         {"id", "originalText", "cleanedText", "removedCount", "removedParameterNames", "cleanedAt"}) {
         QJsonObject spoiled = sampleObject();
         spoiled.remove(QString::fromUtf8(member));
         EXPECT_EQ(decodeHistory(documentOf({sampleObject(), spoiled, sampleObject()})), std::nullopt) << member;
@@ -145,9 +144,8 @@ TEST(HistoryEntryTest, NonArrayDocumentsAreRejected) {
 }
 
 TEST(HistoryEntryTest, ExtraMembersAndAnyMemberOrderAreAccepted) {
-    const QByteArray json =
-        R"([{"removedParameterNames":[],"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","note":true,)"
-        R"("cleanedText":"b","removedCount":0,"originalText":"a","cleanedAt":1}])";
+    const QByteArray json = R"([{"removedParameterNames":[],"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","note":true,)"
+                            R"("cleanedText":"b","removedCount":0,"originalText":"a","cleanedAt":1}])";
     const auto entries = decodeHistory(json);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->first().cleanedAt, referencePlus(1000));
@@ -182,7 +180,9 @@ TEST(HistoryEntryTest, OnePassEncodingMatchesQtsWriterOnEveryKindOfText) {
         {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 \xE2\x80\xA8 \xEF\xBB\xBF", "//"},
         // Ill-formed UTF-8: a lone continuation, a cut sequence, an overlong
         // form, a surrogate, a code point past U+10FFFF.
-        {"a\x80" "b\xE2\x82 c\xC0\xAF d\xED\xA0\x80 e\xF4\x90\x80\x80", "x/y"},
+        {"a\x80"
+         "b\xE2\x82 c\xC0\xAF d\xED\xA0\x80 e\xF4\x90\x80\x80",
+         "x/y"},
         {large, large.substr(0, large.size() / 2)},
     };
     for (const auto& [original, cleaned] : texts) {
@@ -197,7 +197,8 @@ TEST(HistoryEntryTest, OnePassEncodingMatchesQtsWriterOnEveryKindOfText) {
 // for what the encoder writes and for forms it does not write.
 TEST(HistoryEntryTest, ReadingAnEntryAgreesWithQtsParser) {
     std::string large;
-    while (large.size() < 2 * 1024 * 1024) large += "path/to/file \"quoted\" back\\slash\ttab\nline \xC3\xA4 \xF0\x9F\x98\x80 \x01 ";
+    while (large.size() < 2 * 1024 * 1024)
+        large += "path/to/file \"quoted\" back\\slash\ttab\nline \xC3\xA4 \xF0\x9F\x98\x80 \x01 ";
     std::vector<QByteArray> forms;
     for (const std::string& text : {std::string(), std::string("a/b?c=\"d\""), large}) {
         CleanHistoryEntry entry = sampleEntry();

@@ -27,8 +27,7 @@ QQuickWindow* openSheet(HistoryViewFixture& f, int row) {
 }
 
 bool sheetClosed(HistoryViewFixture& f) {
-    return QTest::qWaitFor([&] { return HistoryViewFixture::sheet() == nullptr && f.model.detail() == nullptr; },
-                           5000);
+    return QTest::qWaitFor([&] { return HistoryViewFixture::sheet() == nullptr && f.model.detail() == nullptr; }, 5000);
 }
 
 }  // namespace
@@ -76,7 +75,8 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
         }
         EXPECT_TRUE(textOf(previews[0]).contains(QChar(0x2026))) << width;
     }
-    EXPECT_TRUE(textOf(HistoryViewFixture::itemsNamed(f.card(0), QStringLiteral("preview"))[1]).contains(QChar(0x2026)));
+    EXPECT_TRUE(
+        textOf(HistoryViewFixture::itemsNamed(f.card(0), QStringLiteral("preview"))[1]).contains(QChar(0x2026)));
     // No names, no names text; the buttons stay.
     QQuickItem* older = f.card(1);
     ASSERT_NE(older, nullptr);
@@ -107,9 +107,11 @@ TEST(HistoryQml, CardsShowTheRolesAndFollowTheModel) {
 TEST(HistoryQml, NamesThatFitAreShownWhole) {
     HistoryViewFixture f;
     for (int i = 0; i < 14; ++i) {
-        if (i % 2) f.appState.record(cleaning("https://a.example/?fbclid=1", "https://a.example/", {"fbclid"}));
-        else f.appState.record(cleaning("https://b.example/?utm_source=1&utm_medium=2", "https://b.example/",
-                                        {"utm_source", "utm_medium", "utm_campaign"}));
+        if (i % 2)
+            f.appState.record(cleaning("https://a.example/?fbclid=1", "https://a.example/", {"fbclid"}));
+        else
+            f.appState.record(cleaning("https://b.example/?utm_source=1&utm_medium=2", "https://b.example/",
+                                       {"utm_source", "utm_medium", "utm_campaign"}));
     }
     ASSERT_TRUE(f.load(QSize(628, 400))) << qPrintable(f.warningText());
     QQuickItem* list = HistoryViewFixture::itemNamed(f.root(), "historyCards");
@@ -118,8 +120,8 @@ TEST(HistoryQml, NamesThatFitAreShownWhole) {
         QTest::qWait(10);
         for (QQuickItem* names : HistoryViewFixture::itemsNamed(f.root(), QStringLiteral("removedNames"))) {
             if (!names->isVisible() || !names->parentItem()->isVisible()) continue;
-            EXPECT_FALSE(names->property("truncated").toBool())
-                << step << ' ' << qPrintable(textOf(names)) << ' ' << names->width() << " of " << names->implicitWidth();
+            EXPECT_FALSE(names->property("truncated").toBool()) << step << ' ' << qPrintable(textOf(names)) << ' '
+                                                                << names->width() << " of " << names->implicitWidth();
         }
     }
     EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
@@ -170,10 +172,12 @@ TEST(HistoryQml, TabGoesThroughTheCardsInTheOrderShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.card(0) != nullptr && f.card(1) != nullptr; }));
 
     // Every button of the newest card, then the older card's.
-    const QList<QQuickItem*> expected = {
-        HistoryViewFixture::itemNamed(f.card(0), "restoreButton"), HistoryViewFixture::itemNamed(f.card(0), "copyButton"),
-        HistoryViewFixture::itemNamed(f.card(0), "detailsButton"), HistoryViewFixture::itemNamed(f.card(1), "restoreButton"),
-        HistoryViewFixture::itemNamed(f.card(1), "copyButton"),    HistoryViewFixture::itemNamed(f.card(1), "detailsButton")};
+    const QList<QQuickItem*> expected = {HistoryViewFixture::itemNamed(f.card(0), "restoreButton"),
+                                         HistoryViewFixture::itemNamed(f.card(0), "copyButton"),
+                                         HistoryViewFixture::itemNamed(f.card(0), "detailsButton"),
+                                         HistoryViewFixture::itemNamed(f.card(1), "restoreButton"),
+                                         HistoryViewFixture::itemNamed(f.card(1), "copyButton"),
+                                         HistoryViewFixture::itemNamed(f.card(1), "detailsButton")};
     // Entering the list from before it, as Tab from the History tab's header does.
     const auto tabOrder = [&] {
         QList<QQuickItem*> order;
@@ -253,8 +257,8 @@ TEST(HistoryQml, SheetOfAMegabyteTextLaysOutOnlyWhatIsInSight) {
     HistoryViewFixture f;
     std::string prose;
     while (prose.size() < 2'000'000) prose += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
-    f.appState.record(cleaning(prose + "https://a.example/?utm_source=x", prose + "https://a.example/",
-                               {"utm_source"}));
+    f.appState.record(
+        cleaning(prose + "https://a.example/?utm_source=x", prose + "https://a.example/", {"utm_source"}));
     ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
     QQuickWindow* sheet = openSheet(f, 0);
     ASSERT_NE(sheet, nullptr);

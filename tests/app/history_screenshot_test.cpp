@@ -17,14 +17,14 @@ namespace {
 // A short link, a copied paragraph with six names and the long shop link,
 // made minutes and hours apart.
 void fill(HistoryViewFixture& f) {
-    f.appState.record(cleaning("https://news.example/story?utm_source=feed", "https://news.example/story",
-                               {"utm_source"}));
+    f.appState.record(
+        cleaning("https://news.example/story?utm_source=feed", "https://news.example/story", {"utm_source"}));
     f.scheduler.advance(Seconds(3 * 3600 + 60));
-    f.appState.record(cleaning(
-        "Meeting notes: see https://docs.example.org/team/plans/2026/roadmap?utm_source=mail&utm_medium=email"
-        "&utm_campaign=spring&gclid=abc&fbclid=def&mc_cid=42 and reply by Friday.",
-        "Meeting notes: see https://docs.example.org/team/plans/2026/roadmap and reply by Friday.",
-        {"utm_source", "utm_medium", "utm_campaign", "gclid", "fbclid", "mc_cid"}));
+    f.appState.record(
+        cleaning("Meeting notes: see https://docs.example.org/team/plans/2026/roadmap?utm_source=mail&utm_medium=email"
+                 "&utm_campaign=spring&gclid=abc&fbclid=def&mc_cid=42 and reply by Friday.",
+                 "Meeting notes: see https://docs.example.org/team/plans/2026/roadmap and reply by Friday.",
+                 {"utm_source", "utm_medium", "utm_campaign", "gclid", "fbclid", "mc_cid"}));
     f.scheduler.advance(Seconds(5 * 60));
     f.appState.record(threeParametersRemoved());
     f.scheduler.advance(Seconds(10));
@@ -40,7 +40,8 @@ void save(const QImage& image, const QString& path) {
 
 TEST(HistoryScreenshot, CardsAndSheetInBothLanguages) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const auto& [language, code] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::german, "de"}}) {
         SCOPED_TRACE(code);
@@ -75,14 +76,15 @@ TEST(HistoryScreenshot, CardsAndSheetInBothLanguages) {
 
 TEST(HistoryScreenshot, SheetOfAMegabyteText) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the history screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     HistoryViewFixture f;
     std::string prose;
     for (int line = 1; prose.size() < 1'000'000; ++line)
         prose += "Line " + std::to_string(line) + ": Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n";
-    f.appState.record(cleaning(prose + "https://a.example/?utm_source=x", prose + "https://a.example/",
-                               {"utm_source"}));
+    f.appState.record(
+        cleaning(prose + "https://a.example/?utm_source=x", prose + "https://a.example/", {"utm_source"}));
     ASSERT_TRUE(f.load(QSize(628, 620))) << qPrintable(f.warningText());
     QTest::qWait(50);
     save(f.window->grabWindow(), QStringLiteral("%1/history-list-megabyte.png").arg(folder));

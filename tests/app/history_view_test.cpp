@@ -53,8 +53,8 @@ struct Change {
 QList<Change> changes(const QSignalSpy& spy) {
     QList<Change> list;
     for (const QList<QVariant>& arguments : spy) {
-        list.append({arguments[0].toModelIndex().row(), arguments[1].toModelIndex().row(),
-                     arguments[2].value<QList<int>>()});
+        list.append(
+            {arguments[0].toModelIndex().row(), arguments[1].toModelIndex().row(), arguments[2].value<QList<int>>()});
     }
     return list;
 }

@@ -33,7 +33,8 @@ const QList<AppLanguage> bothLanguages = {AppLanguage::english, AppLanguage::ger
 
 // The desktop words of macOS, in either language.
 const QRegularExpression macWords(
-    QStringLiteral(R"(\bmac\b|macos|\bdock\b|\bfinder\b|menu[ -]?bar|menüleiste|\bsigned\b|signiert|\bbundle|gebündelt|appcast)"),
+    QStringLiteral(
+        R"(\bmac\b|macos|\bdock\b|\bfinder\b|menu[ -]?bar|menüleiste|\bsigned\b|signiert|\bbundle|gebündelt|appcast)"),
     QRegularExpression::CaseInsensitiveOption);
 
 // The texts that speak of the Mac.
@@ -48,8 +49,10 @@ QStringList withMacWords(const QStringList& texts) {
 QString listed(const QStringList& texts) { return texts.join(QStringLiteral("\n  ")); }
 
 void addValue(QStringList& texts, const QVariant& value) {
-    if (value.userType() == QMetaType::QString) texts << value.toString();
-    else if (value.userType() == QMetaType::QStringList) texts << value.toStringList();
+    if (value.userType() == QMetaType::QString)
+        texts << value.toString();
+    else if (value.userType() == QMetaType::QStringList)
+        texts << value.toStringList();
 }
 
 // Every text and list of texts an object offers its view.
@@ -62,14 +65,16 @@ void addProperties(QStringList& texts, const QObject* object) {
 template <typename Gadget>
 void addGadget(QStringList& texts, const Gadget& gadget) {
     const QMetaObject& meta = Gadget::staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) addValue(texts, meta.property(i).readOnGadget(&gadget));
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        addValue(texts, meta.property(i).readOnGadget(&gadget));
 }
 
 // The texts of every row of a list model, in each of its roles.
 void addRows(QStringList& texts, const QAbstractItemModel& model) {
     const auto roles = model.roleNames();
     for (int row = 0; row < model.rowCount(); ++row) {
-        for (auto role = roles.begin(); role != roles.end(); ++role) addValue(texts, model.data(model.index(row, 0), role.key()));
+        for (auto role = roles.begin(); role != roles.end(); ++role)
+            addValue(texts, model.data(model.index(row, 0), role.key()));
     }
 }
 
@@ -186,8 +191,8 @@ TEST(LinuxWords, ThePopoverInEveryStateWithItsErrorLineWhole) {
     if (buildPlatform == Platform::macOS) GTEST_SKIP() << "the macOS build speaks of the Mac";
     enum class State { rest, paused, cleaned, cannotStartAtLogin, startAtLoginFailed };
     for (const AppLanguage language : bothLanguages) {
-        for (const State state : {State::rest, State::paused, State::cleaned, State::cannotStartAtLogin,
-                                  State::startAtLoginFailed}) {
+        for (const State state :
+             {State::rest, State::paused, State::cleaned, State::cannotStartAtLogin, State::startAtLoginFailed}) {
             SCOPED_TRACE(rawValue(language).toStdString() + " state " + std::to_string(int(state)));
             PopoverViewFixture f;
             f.appState.setLanguage(language);
@@ -205,7 +210,8 @@ TEST(LinuxWords, ThePopoverInEveryStateWithItsErrorLineWhole) {
             QStringList texts;
             addItems(texts, f.root());
             addProperties(texts, &f.model);
-            if (state == State::rest) EXPECT_TRUE(texts.contains(PlatformTexts(f.appState.strings()).localOnThisComputer()));
+            if (state == State::rest)
+                EXPECT_TRUE(texts.contains(PlatformTexts(f.appState.strings()).localOnThisComputer()));
             EXPECT_TRUE(withMacWords(texts).isEmpty()) << "  " << qPrintable(listed(withMacWords(texts)));
 
             if (f.appState.lastError()) {
@@ -232,8 +238,7 @@ TEST(LinuxWords, TheTrayMenuTooltipAndNotices) {
         MemoryStatusItem item;
         MemoryPopoverPanelFactory panels;
         f.appState.setLanguage(language);
-        StatusBarController controller(f.appState, nullptr, f.scheduler, item, panels, nullptr,
-                                       &updates, nullptr);
+        StatusBarController controller(f.appState, nullptr, f.scheduler, item, panels, nullptr, &updates, nullptr);
         QStringList texts;
         for (const bool on : {true, false}) {
             f.appState.setAutoCleanEnabled(on);

@@ -126,7 +126,8 @@ TEST(PopoverQml, LoadsWithoutWarningsAndGrowsWhenAResultArrives) {
 TEST(PopoverQml, SectionsSitAlikeWithDejaVuSansAndNotoSans) {
     const QStringList families = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
     for (const QString& family : families)
-        if (!QFontDatabase::hasFamily(family)) GTEST_SKIP() << qPrintable(family) << " is not installed (scripts/setup installs it)";
+        if (!QFontDatabase::hasFamily(family))
+            GTEST_SKIP() << qPrintable(family) << " is not installed (scripts/setup installs it)";
 
     QList<QRectF> compactPlaces, resultPlaces;
     for (const QString& family : families) {
@@ -139,7 +140,8 @@ TEST(PopoverQml, SectionsSitAlikeWithDejaVuSansAndNotoSans) {
         const QList<QRectF> compact = sectionPlaces(f);
         // The stack lays out anew once the window has grown, and moves there.
         f.appState.record(threeParametersRemoved());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.item("hero")->height() == 196 && f.root()->property("settled").toBool(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f.item("hero")->height() == 196 && f.root()->property("settled").toBool(); }, 5000));
         ASSERT_EQ(f.root()->height(), 536);
         const QList<QRectF> result = sectionPlaces(f);
         EXPECT_GE(result.last().top(), 12);
@@ -231,8 +233,7 @@ TEST(PopoverQml, EveryPopoverFileCompiles) {
          {"qml/Style/RoundedBox.qml", "qml/Style/SoftDisc.qml", "qml/Style/PremiumBackground.qml",
           "qml/Style/PremiumButtonStyle.qml", "qml/Style/PremiumSwitchToggleStyle.qml", "qml/Style/SwitchTrack.qml",
           "qml/Style/PremiumHover.qml", "qml/Style/FixedLineText.qml", "qml/Components/RollingDigits.qml",
-          "qml/Components/StatTile.qml",
-          "qml/Components/LinkPreviewRow.qml", "qml/Components/LinkComparisonView.qml",
+          "qml/Components/StatTile.qml", "qml/Components/LinkPreviewRow.qml", "qml/Components/LinkComparisonView.qml",
           "qml/Components/StatusSealIcon.qml", "qml/Components/StaggerReveal.qml",
           "qml/Components/MorphingPanelBackground.qml", "qml/Popover/PopoverView.qml"}) {
         QQmlComponent component(views.engine(), ViewEngine::viewUrl(QString::fromLatin1(path)));
@@ -365,7 +366,8 @@ TEST(PopoverQml, ACleaningGrowsThePanelIntoTheGrownWindowSmoothly) {
     EXPECT_EQ(f.item("panel")->height(), 386);
 
     f.window->resize(306, 536);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.item("hero")->height() == 196 && f.root()->property("settled").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.item("hero")->height() == 196 && f.root()->property("settled").toBool(); }, 5000));
     EXPECT_TRUE(f.item("historyButton")->isVisible());
     const double grownTop = f.item("header")->mapToItem(f.root(), QPointF(0, 0)).y();
     EXPECT_EQ(grownTop, 18);
@@ -413,7 +415,8 @@ TEST(PopoverQml, ClosingDrawsNothingOutsideTheShrinkingShell) {
         f.scheduler.advance(Seconds(double(now - advancedMs) / 1000));
         advancedMs = now;
         const QImage image = f.window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-        const QRectF shell = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).adjusted(-2, -2, 2, 2);
+        const QRectF shell =
+            panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).adjusted(-2, -2, 2, 2);
         int outside = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -436,7 +439,8 @@ TEST(PopoverQml, ClosingDrawsNothingOutsideTheShrinkingShell) {
 // one its white track would vanish, and an outline keeps it at a contrast of
 // at least 3 to the ground just above it.
 TEST(PopoverQml, SwitchOffTrackStandsOutFromTheGround) {
-    for (const OrvaneTheme theme : {OrvaneTheme::light, OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::graphite}) {
+    for (const OrvaneTheme theme :
+         {OrvaneTheme::light, OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::graphite}) {
         SCOPED_TRACE(rawValue(theme).toStdString());
         PopoverViewFixture f;
         f.appState.setAppTheme(theme);
@@ -452,7 +456,9 @@ TEST(PopoverQml, SwitchOffTrackStandsOutFromTheGround) {
         const double ratio = contrastRatio(edge, ground);
         std::printf("%s: off track edge %s on ground %s, contrast %.2f\n", qPrintable(rawValue(theme)),
                     qPrintable(edge.name()), qPrintable(ground.name()), ratio);
-        if (theme == OrvaneTheme::light) EXPECT_GE(ratio, 3.0);
-        else EXPECT_GT(ratio, 1.1);
+        if (theme == OrvaneTheme::light)
+            EXPECT_GE(ratio, 3.0);
+        else
+            EXPECT_GT(ratio, 1.1);
     }
 }

@@ -17,7 +17,8 @@ using namespace orvane::tests;
 
 TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     enum class State { empty, cleaned, paused };
@@ -30,11 +31,12 @@ TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
         const char* code;
     } languages[] = {{AppLanguage::english, "en"}, {AppLanguage::german, "de"}};
 
-    for (const OrvaneTheme theme : {OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::light, OrvaneTheme::graphite}) {
+    for (const OrvaneTheme theme :
+         {OrvaneTheme::aurora, OrvaneTheme::ocean, OrvaneTheme::light, OrvaneTheme::graphite}) {
         for (const auto& language : languages) {
             for (const auto& state : states) {
-                SCOPED_TRACE(testing::Message() << rawValue(theme).toStdString() << ' ' << language.code << ' '
-                                                << state.name);
+                SCOPED_TRACE(testing::Message()
+                             << rawValue(theme).toStdString() << ' ' << language.code << ' ' << state.name);
                 PopoverViewFixture f;
                 f.appState.setAppTheme(theme);
                 f.appState.setLanguage(language.language);
@@ -65,7 +67,8 @@ TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
 // every section still hidden.
 TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     PopoverViewFixture f;
     ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
@@ -74,8 +77,7 @@ TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
     // The virtual scheduler is not advanced: the shell has not begun to grow.
     const QImage image = f.window->grabWindow();
-    const QString path =
-        QStringLiteral("%1/popover-collapsed-%2.png").arg(folder, QGuiApplication::platformName());
+    const QString path = QStringLiteral("%1/popover-collapsed-%2.png").arg(folder, QGuiApplication::platformName());
     ASSERT_TRUE(image.save(path)) << path.toStdString();
     std::cout << path.toStdString() << '\n';
 }
@@ -84,7 +86,8 @@ TEST(PopoverScreenshot, CollapsedPillBeforeTheOpening) {
 // counters of many digits, in a light and a dark theme and both languages.
 TEST(PopoverScreenshot, ResultWithErrorAndLargeCounters) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the popover screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const OrvaneTheme theme : {OrvaneTheme::light, OrvaneTheme::aurora}) {
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::german}) {
@@ -100,10 +103,11 @@ TEST(PopoverScreenshot, ResultWithErrorAndLargeCounters) {
             const QImage image = f.window->grabWindow();
             ASSERT_FALSE(image.isNull());
             EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
-            const QString path = QStringLiteral("%1/popover-%2-%3-error-%4.png")
-                                     .arg(folder, rawValue(theme),
-                                          language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("de"),
-                                          QGuiApplication::platformName());
+            const QString path =
+                QStringLiteral("%1/popover-%2-%3-error-%4.png")
+                    .arg(folder, rawValue(theme),
+                         language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("de"),
+                         QGuiApplication::platformName());
             ASSERT_TRUE(image.save(path)) << path.toStdString();
             std::cout << path.toStdString() << '\n';
         }

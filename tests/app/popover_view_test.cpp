@@ -22,15 +22,16 @@
 #include <vector>
 
 inline void PrintTo(const QColor& color, std::ostream* out) {
-    *out << "rgba(" << color.redF() << ", " << color.greenF() << ", " << color.blueF() << ", " << color.alphaF()
-         << ")";
+    *out << "rgba(" << color.redF() << ", " << color.greenF() << ", " << color.blueF() << ", " << color.alphaF() << ")";
 }
 
 using namespace orvane;
 
 namespace {
 
-QColor rgb(double r, double g, double b, double a = 1.0) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+QColor rgb(double r, double g, double b, double a = 1.0) {
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
 QColor at(QColor color, double opacity) {
     color.setAlphaF(float(opacity));
     return color;
@@ -42,19 +43,20 @@ const QColor black = rgb(0, 0, 0);
 // expected colours in the same order.
 std::vector<QColor> fields(const OrvaneThemePalette& p) {
     return {p.backgroundColors[0], p.backgroundColors[1], p.backgroundColors[2], p.glowPrimary, p.glowSecondary,
-            p.primaryText, p.secondaryText, p.mutedText, p.cardFill, p.cardStroke, p.linkRowFill, p.successAccent,
-            p.dangerAccent, p.infoAccent, p.warningText, p.badgeText, p.switchColors[0], p.switchColors[1]};
+            p.primaryText,         p.secondaryText,       p.mutedText,           p.cardFill,    p.cardStroke,
+            p.linkRowFill,         p.successAccent,       p.dangerAccent,        p.infoAccent,  p.warningText,
+            p.badgeText,           p.switchColors[0],     p.switchColors[1]};
 }
-const char* const fieldNames[] = {"backgroundColors[0]", "backgroundColors[1]", "backgroundColors[2]", "glowPrimary",
-                                  "glowSecondary", "primaryText", "secondaryText", "mutedText", "cardFill",
-                                  "cardStroke", "linkRowFill", "successAccent", "dangerAccent", "infoAccent",
-                                  "warningText", "badgeText", "switchColors[0]", "switchColors[1]"};
+const char* const fieldNames[] = {
+    "backgroundColors[0]", "backgroundColors[1]", "backgroundColors[2]", "glowPrimary", "glowSecondary",
+    "primaryText",         "secondaryText",       "mutedText",           "cardFill",    "cardStroke",
+    "linkRowFill",         "successAccent",       "dangerAccent",        "infoAccent",  "warningText",
+    "badgeText",           "switchColors[0]",     "switchColors[1]"};
 
 }  // namespace
 
 TEST(OrvaneThemePaletteTest, EveryThemeHasTheValuesOfItsTable) {
-    const QColor pink(255, 55, 95), blue(10, 132, 255), cyan(90, 200, 245), mint(102, 212, 207),
-        yellow(255, 214, 10);
+    const QColor pink(255, 55, 95), blue(10, 132, 255), cyan(90, 200, 245), mint(102, 212, 207), yellow(255, 214, 10);
     struct Case {
         OrvaneTheme theme;
         std::vector<QColor> expected;
@@ -95,10 +97,12 @@ TEST(OrvaneThemePaletteTest, EveryFieldIsReadableThroughTheMetaObject) {
     for (int i = 0; i < meta.propertyCount(); ++i) {
         EXPECT_TRUE(meta.property(i).readOnGadget(&palette).isValid()) << meta.property(i).name();
     }
-    const QVariantList background = meta.property(meta.indexOfProperty("backgroundColors")).readOnGadget(&palette).toList();
+    const QVariantList background =
+        meta.property(meta.indexOfProperty("backgroundColors")).readOnGadget(&palette).toList();
     ASSERT_EQ(background.size(), 3);
     EXPECT_EQ(background[2].value<QColor>(), rgb(0.05, 0.76, 0.82));
-    const QVariantList switchColors = meta.property(meta.indexOfProperty("switchColors")).readOnGadget(&palette).toList();
+    const QVariantList switchColors =
+        meta.property(meta.indexOfProperty("switchColors")).readOnGadget(&palette).toList();
     ASSERT_EQ(switchColors.size(), 2);
     EXPECT_EQ(switchColors[1].value<QColor>(), rgb(0.46, 1.0, 0.74));
 }
@@ -106,7 +110,8 @@ TEST(OrvaneThemePaletteTest, EveryFieldIsReadableThroughTheMetaObject) {
 namespace {
 
 LinkCleaningResult threeRemoved() {
-    return {"https://shop.example/item?utm_source=a&utm_medium=b&fbclid=c&size=9", "https://shop.example/item?size=9",
+    return {"https://shop.example/item?utm_source=a&utm_medium=b&fbclid=c&size=9",
+            "https://shop.example/item?size=9",
             {{"utm_source", "a"}, {"utm_medium", "b"}, {"fbclid", "c"}}};
 }
 LinkCleaningResult unchanged() { return {"https://example.com/a", "https://example.com/a", {}}; }
@@ -142,33 +147,34 @@ TEST_F(PopoverViewModelTest, DerivedValuesFollowCleaningResultAndLanguage) {
     // Where everything is kept: the Mac, or on Linux the computer.
     const bool mac = buildPlatform == Platform::macOS;
     const QString local = mac ? QStringLiteral("Local on this Mac") : QStringLiteral("Local on this computer");
-    const QString localGerman = mac ? QStringLiteral("Lokal auf diesem Mac") : QStringLiteral("Lokal auf diesem Rechner");
+    const QString localGerman =
+        mac ? QStringLiteral("Lokal auf diesem Mac") : QStringLiteral("Lokal auf diesem Rechner");
     const Case cases[] = {
-        {true, Last::none, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected",
-         local, Tint::info, "Active", ""},
-        {true, Last::none, AppLanguage::german, "checkmark.shield.fill", "lock.fill", "Geschützt",
-         localGerman, Tint::info, "Aktiv", ""},
+        {true, Last::none, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected", local, Tint::info,
+         "Active", ""},
+        {true, Last::none, AppLanguage::german, "checkmark.shield.fill", "lock.fill", "Geschützt", localGerman,
+         Tint::info, "Aktiv", ""},
         {false, Last::none, AppLanguage::english, "pause.circle.fill", "pause.fill", "Paused", "Cleaning is paused",
          Tint::muted, "Paused", ""},
-        {false, Last::none, AppLanguage::german, "pause.circle.fill", "pause.fill", "Pausiert",
-         "Bereinigung pausiert", Tint::muted, "Pausiert", ""},
+        {false, Last::none, AppLanguage::german, "pause.circle.fill", "pause.fill", "Pausiert", "Bereinigung pausiert",
+         Tint::muted, "Pausiert", ""},
         {true, Last::threeRemoved, AppLanguage::english, "checkmark.circle.fill", "sparkles", "Cleaned", "3 removed",
          Tint::success, "Active", "3 removed"},
-        {true, Last::threeRemoved, AppLanguage::german, "checkmark.circle.fill", "sparkles", "Bereinigt",
-         "3 entfernt", Tint::success, "Aktiv", "3 entfernt"},
+        {true, Last::threeRemoved, AppLanguage::german, "checkmark.circle.fill", "sparkles", "Bereinigt", "3 entfernt",
+         Tint::success, "Aktiv", "3 entfernt"},
         // Paused wins over a result.
         {false, Last::threeRemoved, AppLanguage::english, "pause.circle.fill", "pause.fill", "Paused",
          "Cleaning is paused", Tint::muted, "Paused", "3 removed"},
         // A result that changed nothing is at rest, but not compact.
-        {true, Last::unchanged, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected",
-         local, Tint::info, "Active", "0 removed"},
+        {true, Last::unchanged, AppLanguage::english, "checkmark.shield.fill", "lock.fill", "Protected", local,
+         Tint::info, "Active", "0 removed"},
     };
     for (const OrvaneTheme theme : {OrvaneTheme::aurora, OrvaneTheme::light}) {
         const OrvaneThemePalette palette(theme);
         for (const Case& c : cases) {
             MemoryPreferencesStore caseStore;
-            AppState caseState{caseStore, scheduler, clipboard, loginItems, nullptr,
-                               QLocale(QLocale::English, QLocale::UnitedStates)};
+            AppState caseState{caseStore,  scheduler, clipboard,
+                               loginItems, nullptr,   QLocale(QLocale::English, QLocale::UnitedStates)};
             caseState.setAppTheme(theme);
             caseState.setLanguage(c.language);
             caseState.setAutoCleanEnabled(c.enabled);
@@ -229,7 +235,8 @@ TEST_F(PopoverViewModelTest, ACleaningUpdatesResultCountersAndHeroWithNotificati
 
     // A copied document is cut to its two ends before the view measures it.
     const std::string tail(5000, 'x');
-    state.record({"https://example.com/?utm_source=a&q=" + tail, "https://example.com/?q=" + tail, {{"utm_source", "a"}}});
+    state.record(
+        {"https://example.com/?utm_source=a&q=" + tail, "https://example.com/?q=" + tail, {{"utm_source", "a"}}});
     EXPECT_EQ(model.lastOriginalText().size(), 2 * 512 + 1);
     EXPECT_TRUE(model.lastOriginalText().startsWith("https://example.com/?utm_source=a"));
     EXPECT_TRUE(model.lastCleanedText().endsWith("xxx"));
@@ -301,8 +308,7 @@ namespace {
 // The flags in the order shell, header, hero, stats, last, footer.
 using Flags = std::array<bool, 6>;
 Flags flags(const PopoverSequence& s) {
-    return {s.shellVisible(), s.headerVisible(), s.heroVisible(), s.statsVisible(), s.lastVisible(),
-            s.footerVisible()};
+    return {s.shellVisible(), s.headerVisible(), s.heroVisible(), s.statsVisible(), s.lastVisible(), s.footerVisible()};
 }
 constexpr Flags none{};
 constexpr Flags all{true, true, true, true, true, true};

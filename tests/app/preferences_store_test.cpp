@@ -64,11 +64,16 @@ std::string describe(const PreferenceValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>) return v ? "bool true" : "bool false";
-            else if constexpr (std::is_same_v<T, std::int64_t>) return "int " + std::to_string(v);
-            else if constexpr (std::is_same_v<T, double>) return "double " + QByteArray::number(v, 'g', 17).toStdString();
-            else if constexpr (std::is_same_v<T, QString>) return "string \"" + v.toStdString() + "\"";
-            else return "bytes " + v.toHex().toStdString();
+            if constexpr (std::is_same_v<T, bool>)
+                return v ? "bool true" : "bool false";
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return "int " + std::to_string(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return "double " + QByteArray::number(v, 'g', 17).toStdString();
+            else if constexpr (std::is_same_v<T, QString>)
+                return "string \"" + v.toStdString() + "\"";
+            else
+                return "bytes " + v.toHex().toStdString();
         },
         value);
 }
@@ -123,8 +128,8 @@ TEST_F(PreferencesFileTest, EveryTypeSurvivesARestartExactly) {
     for (const auto& [key, value] : cases) {
         const auto read = reopened.object(key);
         ASSERT_TRUE(read.has_value()) << qPrintable(key);
-        EXPECT_TRUE(sameValue(*read, value)) << qPrintable(key) << ": wrote " << describe(value) << ", read "
-                                             << describe(*read);
+        EXPECT_TRUE(sameValue(*read, value))
+            << qPrintable(key) << ": wrote " << describe(value) << ", read " << describe(*read);
     }
 }
 
@@ -705,8 +710,7 @@ QByteArray largePiece(std::int64_t n) {
 }
 
 DataPieces piecesOf(std::int64_t n) {
-    return {std::make_shared<const DataPiece>(QByteArray("head ")),
-            std::make_shared<const DataPiece>(largePiece(n))};
+    return {std::make_shared<const DataPiece>(QByteArray("head ")), std::make_shared<const DataPiece>(largePiece(n))};
 }
 
 [[noreturn]] void writeForever(const QString& path) {
@@ -746,7 +750,10 @@ TEST_F(PreferencesFileTest, WriterKilledAtRandomMomentsLeavesOneWholeState) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
         for (const QString& name : filesIn(directory) + filesIn(path + ".data"))
-            if (name.contains(".tmp-")) { ++killedMidWrite; break; }
+            if (name.contains(".tmp-")) {
+                ++killedMidWrite;
+                break;
+            }
 
         JsonFilePreferencesStore reader(path);
         ASSERT_TRUE(reader.quarantinedPath().isEmpty()) << "run " << run;
@@ -928,7 +935,8 @@ TEST_F(PreferencesFileTest, SmallNewsGoAheadOfAHugePieceAndClosingLeavesAWholeSt
                 first = false;
                 // Read as a file: a store opened now would clear the writer's temporary file.
                 QFile file(path);
-                if (file.open(QIODevice::ReadOnly)) documentDuringHugeWrite = QJsonDocument::fromJson(file.readAll()).object();
+                if (file.open(QIODevice::ReadOnly))
+                    documentDuringHugeWrite = QJsonDocument::fromJson(file.readAll()).object();
             }
             // Each part takes a while, as on a slow disk, so that closing
             // usually comes while the piece is still being written.
@@ -1020,14 +1028,14 @@ TEST_F(PreferencesFileTest, AHugePieceMadeInPartsGoesToItsFileAsItIsMade) {
     const int parts = int(JsonFilePreferencesStore::hugePieceSize / part.size()) * 3 + 1;
     const QByteArray whole = part.repeated(parts);
     const auto made = std::make_shared<std::atomic<int>>(0);
-    const auto huge = std::make_shared<const DataPiece>(
-        DataPiece::PartMaker([part, parts, made](const DataPiece::PartSink& sink) {
-            ++*made;
-            for (int i = 0; i < parts; ++i)
-                if (!sink(part.constData(), part.size())) return false;
-            return true;
-        }),
-        whole.size());
+    const auto huge =
+        std::make_shared<const DataPiece>(DataPiece::PartMaker([part, parts, made](const DataPiece::PartSink& sink) {
+                                              ++*made;
+                                              for (int i = 0; i < parts; ++i)
+                                                  if (!sink(part.constData(), part.size())) return false;
+                                              return true;
+                                          }),
+                                          whole.size());
     {
         JsonFilePreferencesStore store(path);
         store.setDataPieces("blob", {piece("["), huge, piece("]")});

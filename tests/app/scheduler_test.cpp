@@ -70,7 +70,8 @@ TEST(VirtualScheduler, TimerScheduledByATimerFiresInTheSameAdvanceWhenDue) {
     auto outer = scheduler.scheduleOnce(Seconds(1), [&] {
         inner = scheduler.scheduleOnce(Seconds(0.5), [&] { fired.emplace_back("inner", msSinceStart(scheduler)); });
         tooLate = scheduler.scheduleOnce(Seconds(5), [&] { fired.emplace_back("too late", msSinceStart(scheduler)); });
-        immediate = scheduler.scheduleOnce(Seconds(0), [&] { fired.emplace_back("immediate", msSinceStart(scheduler)); });
+        immediate =
+            scheduler.scheduleOnce(Seconds(0), [&] { fired.emplace_back("immediate", msSinceStart(scheduler)); });
     });
     scheduler.advance(Seconds(2));
     const std::vector<std::pair<std::string, qint64>> expected = {{"immediate", 1000}, {"inner", 1500}};
@@ -93,7 +94,8 @@ TEST(VirtualScheduler, CancellingFromInsideATimer) {
     // (armed first, so it runs first).
     std::shared_ptr<TimerHandle> other;
     auto dropper = scheduler.scheduleOnce(Seconds(4), [&] { other.reset(); });
-    other = std::make_shared<TimerHandle>(scheduler.scheduleOnce(Seconds(4), [] { ADD_FAILURE() << "dropped timer fired"; }));
+    other = std::make_shared<TimerHandle>(
+        scheduler.scheduleOnce(Seconds(4), [] { ADD_FAILURE() << "dropped timer fired"; }));
 
     scheduler.advance(Seconds(10));
     EXPECT_EQ(victimFired, 0);
@@ -104,7 +106,9 @@ TEST(VirtualScheduler, CancellingFromInsideATimer) {
 TEST(VirtualScheduler, DroppingTheLastHandleCancels) {
     VirtualScheduler scheduler(kStart);
     int fired = 0;
-    { auto dropped = scheduler.scheduleOnce(Seconds(1), [&] { ++fired; }); }
+    {
+        auto dropped = scheduler.scheduleOnce(Seconds(1), [&] { ++fired; });
+    }
     TimerHandle kept;
     {
         auto original = scheduler.scheduleOnce(Seconds(1), [&] { fired += 10; });
@@ -190,7 +194,9 @@ TEST(QtScheduler, CancelledAndDroppedTimersNeverFire) {
     int fired = 0;
     auto cancelled = scheduler.scheduleOnce(Seconds(0), [&] { ++fired; });
     cancelled.cancel();
-    { auto dropped = scheduler.scheduleOnce(Seconds(0), [&] { ++fired; }); }
+    {
+        auto dropped = scheduler.scheduleOnce(Seconds(0), [&] { ++fired; });
+    }
     bool later = false;
     auto marker = scheduler.scheduleOnce(Seconds(0.02), [&] { later = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));

@@ -225,8 +225,9 @@ TEST(SettingsWindow, TheUpdateButtonWithAndWithoutAnUpdater) {
         } else {
             EXPECT_FALSE(f.item("checkForUpdatesButton")->isVisible());
             EXPECT_TRUE(f.item("updateNote")->isVisible());
-            EXPECT_EQ(textOf(f.item("updateNote")), "Updates come as a newer orvane package through the package "
-                                                    "manager; Orvane does not update itself.");
+            EXPECT_EQ(textOf(f.item("updateNote")),
+                      "Updates come as a newer orvane package through the package "
+                      "manager; Orvane does not update itself.");
         }
     }
     SettingsViewFixture f(SettingsViewFixture::Updates::withUpdater);
@@ -253,8 +254,9 @@ TEST(SettingsWindow, TheStartAtLoginNoteShowsWhereTheSwitchCannotWork) {
         QQuickItem* note = f.item("startAtLoginNote");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->isVisible(), mac || !installed);
-        EXPECT_EQ(textOf(note), mac ? "Verfügbar in der signierten App."
-                                    : "Funktioniert, sobald Orvane installiert ist: als Paket oder mit cmake --install.");
+        EXPECT_EQ(textOf(note),
+                  mac ? "Verfügbar in der signierten App."
+                      : "Funktioniert, sobald Orvane installiert ist: als Paket oder mit cmake --install.");
         // A shown note wraps within the form rather than running past it.
         if (note->isVisible()) EXPECT_FALSE(note->property("truncated").toBool());
         EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
@@ -270,7 +272,8 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
         std::vector<const char*> controls;
     } cases[] = {
         // Each picker is one stop, at its chosen segment (English, Graphite).
-        {AppTab::general, "tab0",
+        {AppTab::general,
+         "tab0",
          {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment1",
           "segment3", "telemetrySwitch"}},
         {AppTab::cleaning, "tab1", {"ignoredDomainsEditor", "ignoreLastDomainButton"}},
@@ -300,13 +303,15 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
             }
             if (focused->objectName() == c.first) break;
         }
-        for (const char* control : c.controls) EXPECT_TRUE(visited.contains(control)) << control << " in " << qPrintable(visited.join(' '));
+        for (const char* control : c.controls)
+            EXPECT_TRUE(visited.contains(control)) << control << " in " << qPrintable(visited.join(' '));
         EXPECT_EQ(visited.value(visited.size() - 1), c.first) << qPrintable(visited.join(' '));
         if (c.tab == AppTab::general) {
             EXPECT_EQ(visited.filter(QRegularExpression("^segment")).size(), 2) << qPrintable(visited.join(' '));
             EXPECT_TRUE(visited.contains("checkForUpdatesButton"));
             // The form scrolled down with the focus.
-            EXPECT_GT(f.item("generalTab")->property("contentItem").value<QQuickItem*>()->property("contentY").toDouble(), 0);
+            EXPECT_GT(
+                f.item("generalTab")->property("contentItem").value<QQuickItem*>()->property("contentY").toDouble(), 0);
         }
         if (c.tab == AppTab::history) EXPECT_TRUE(visited.contains("clearHistoryButton"));
     }
@@ -350,7 +355,8 @@ TEST(SettingsWindow, PickersMoveWithTheArrowKeysAndFocusIsShown) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
     EXPECT_EQ(group->text(QAccessible::Name), "App language");
-    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(SettingsViewFixture::find(picker, "segment1"));
+    QAccessibleInterface* segment =
+        QAccessible::queryAccessibleInterface(SettingsViewFixture::find(picker, "segment1"));
     ASSERT_NE(segment, nullptr);
     EXPECT_EQ(segment->role(), QAccessible::RadioButton);
     EXPECT_EQ(segment->text(QAccessible::Name), "English");
@@ -401,7 +407,9 @@ TEST(SettingsWindow, TheEditorWrapsAndShowsThatItScrolls) {
     QQuickItem* bar = area->property("ScrollBar.vertical").value<QQuickItem*>();
     if (!bar) {
         for (QQuickItem* child : area->childItems())
-            if (QString::fromLatin1(child->metaObject()->className()).contains("ScrollBar") && child->height() > child->width()) bar = child;
+            if (QString::fromLatin1(child->metaObject()->className()).contains("ScrollBar") &&
+                child->height() > child->width())
+                bar = child;
     }
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
@@ -451,7 +459,8 @@ TEST(SettingsWindow, TheHistoryOutlivesATabSwitchAndFollowsTheKeyboard) {
     QTest::qWait(20);
     QQuickItem* details = nullptr;
     for (QQuickItem* button : HistoryViewFixture::itemsNamed(cards, QStringLiteral("detailsButton")))
-        if (button->isVisible() && shown.contains(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))))
+        if (button->isVisible() &&
+            shown.contains(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))))
             details = button;
     ASSERT_NE(details, nullptr);
     QTest::mouseClick(f.window(), Qt::LeftButton, {}, details->mapToScene(QPointF(5, 5)).toPoint());

@@ -20,7 +20,8 @@ using namespace orvane::tests;
 
 TEST(SettingsScreenshot, EveryTabInBothLanguages) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     const struct {
@@ -38,36 +39,38 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
                  {AppTab::history, "history", true}};
 
     for (const bool dark : {false, true}) {
-    for (const auto& language : languages) {
-        for (const auto& shot : shots) {
-            SCOPED_TRACE(testing::Message() << language.code << ' ' << shot.name << (dark ? " dark" : " light"));
-            SettingsViewFixture f;
-            f.appState.setLanguage(language.language);
-            f.appState.setIgnoredDomainsText(QStringLiteral("example.org\nintranet.example.com"));
-            if (shot.cleanings) {
-                for (int i = 0; i < 4; ++i) f.appState.record(threeParametersRemoved());
+        for (const auto& language : languages) {
+            for (const auto& shot : shots) {
+                SCOPED_TRACE(testing::Message() << language.code << ' ' << shot.name << (dark ? " dark" : " light"));
+                SettingsViewFixture f;
+                f.appState.setLanguage(language.language);
+                f.appState.setIgnoredDomainsText(QStringLiteral("example.org\nintranet.example.com"));
+                if (shot.cleanings) {
+                    for (int i = 0; i < 4; ++i) f.appState.record(threeParametersRemoved());
+                }
+                f.appState.setActiveAppTab(shot.tab);
+                ASSERT_TRUE(f.open());
+                f.controller.colorScheme()->setPreference(dark ? ColorScheme::Preference::dark
+                                                               : ColorScheme::Preference::light);
+                if (QByteArray(shot.name) == "general-end") {
+                    // The end of the form: statistics, version and updates.
+                    QQuickItem* flickable = f.item("generalTab")->property("contentItem").value<QQuickItem*>();
+                    flickable->setProperty("contentY",
+                                           flickable->property("contentHeight").toDouble() - flickable->height());
+                }
+                // Pictures (the tab symbols) come from the image provider.
+                QTest::qWait(100);
+                const QImage image = f.window()->grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+                const QString path =
+                    QStringLiteral("%1/settings-%2-%3-%4.png")
+                        .arg(folder, QString::fromLatin1(shot.name), QString::fromLatin1(language.code),
+                             QString::fromLatin1(dark ? "dark" : "light"));
+                ASSERT_TRUE(image.save(path)) << path.toStdString();
+                std::cout << path.toStdString() << '\n';
             }
-            f.appState.setActiveAppTab(shot.tab);
-            ASSERT_TRUE(f.open());
-            f.controller.colorScheme()->setPreference(dark ? ColorScheme::Preference::dark
-                                                           : ColorScheme::Preference::light);
-            if (QByteArray(shot.name) == "general-end") {
-                // The end of the form: statistics, version and updates.
-                QQuickItem* flickable = f.item("generalTab")->property("contentItem").value<QQuickItem*>();
-                flickable->setProperty("contentY", flickable->property("contentHeight").toDouble() - flickable->height());
-            }
-            // Pictures (the tab symbols) come from the image provider.
-            QTest::qWait(100);
-            const QImage image = f.window()->grabWindow();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
-            const QString path = QStringLiteral("%1/settings-%2-%3-%4.png")
-                                     .arg(folder, QString::fromLatin1(shot.name), QString::fromLatin1(language.code),
-                                          QString::fromLatin1(dark ? "dark" : "light"));
-            ASSERT_TRUE(image.save(path)) << path.toStdString();
-            std::cout << path.toStdString() << '\n';
         }
-    }
     }
 }
 
@@ -75,7 +78,8 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
 // cleaning, on one picture, as they would stand on a desktop.
 TEST(SettingsScreenshot, BesideThePopover) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the settings screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         SettingsViewFixture settings;

@@ -141,16 +141,18 @@ TEST(SettingsViewModel, AGermanSwitchChangesEveryTextTheSegmentsIncluded) {
     const SettingsTexts german = f.model.texts();
 
     // Every text changes but those written the same in both languages.
-    const QSet<QString> same = {"designSection", "theme", "updatesSection", "versionLabel", "buildLabel",
-                                "minimumSystemLabel"};
+    const QSet<QString> same = {"designSection", "theme",      "updatesSection",
+                                "versionLabel",  "buildLabel", "minimumSystemLabel"};
     const QMetaObject& meta = SettingsTexts::staticMetaObject;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
         const QMetaProperty property = meta.property(i);
         const QString en = property.readOnGadget(&english).toString();
         const QString de = property.readOnGadget(&german).toString();
         EXPECT_FALSE(en.isEmpty()) << property.name();
-        if (same.contains(QString::fromLatin1(property.name()))) EXPECT_EQ(en, de) << property.name();
-        else EXPECT_NE(en, de) << property.name();
+        if (same.contains(QString::fromLatin1(property.name())))
+            EXPECT_EQ(en, de) << property.name();
+        else
+            EXPECT_NE(en, de) << property.name();
     }
     EXPECT_EQ(german.behaviorSection, "Verhalten");
     EXPECT_EQ(german.checkForUpdates, "Nach Updates suchen...");
@@ -180,8 +182,9 @@ TEST(SettingsViewModel, TheUpdateButtonFollowsTheUpdater) {
                       "Automatic updates will be enabled after signing keys and the appcast are configured.");
         } else {
             EXPECT_FALSE(f.model.checkForUpdatesVisible());
-            EXPECT_EQ(f.model.updateNote(), "Updates come as a newer orvane package through the package manager; "
-                                            "Orvane does not update itself.");
+            EXPECT_EQ(f.model.updateNote(),
+                      "Updates come as a newer orvane package through the package manager; "
+                      "Orvane does not update itself.");
         }
         f.model.checkForUpdates();  // nothing to do
     }

@@ -37,9 +37,8 @@ class CapturedLog {
 public:
     CapturedLog() {
         current = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            current->lines.append(text);
-        });
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { current->lines.append(text); });
     }
     ~CapturedLog() {
         qInstallMessageHandler(previous_);
@@ -172,10 +171,7 @@ TEST_F(SocketFolderChoice, DefaultSocketWithoutARuntimeFolder) {
     EXPECT_EQ(log.count(QStringLiteral("has mode 0755")), 1) << log.lines.join('\n').toStdString();
 }
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // A launch finds another user's server at its socket: it tells it nothing,
 // says so once (naming the socket), and becomes the running instance there,

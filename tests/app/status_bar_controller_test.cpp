@@ -111,8 +111,9 @@ protected:
     MemoryClipboard clipboard;
     MemoryLoginItems loginItems;
     MemoryPreferencesStore telemetryStore;
-    TelemetryService telemetry{telemetryStore, scheduler, scheduler,
-                               BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
+    TelemetryService telemetry{
+        telemetryStore, scheduler, scheduler,
+        BundleInfo::fromMap({{TelemetryConfig::endpointKey, QStringLiteral("http://127.0.0.1:9")}})};
     AppState appState{store, scheduler, clipboard, loginItems, &telemetry, englishUs};
     NoToasts toasts;
     ClipboardMonitor monitor{clipboard, scheduler, toasts};
@@ -295,14 +296,39 @@ TEST(PopoverGeometry, OpeningFrames) {
         {"right edge: 8 from the area's right edge", {1890, 0, 24, 26}, screen, size, {}, {1606, 34, 306, 386}},
         {"left edge: 8 from the area's left edge", {0, 0, 24, 26}, screen, size, {}, {8, 34, 306, 386}},
         {"too narrow: the right bound wins", {100, 0, 24, 26}, {0, 26, 300, 1054}, size, {}, {-14, 34, 306, 386}},
-        {"too low: 8 from the bottom edge", {900, 0, 24, 26}, {0, 26, 1920, 400}, size, {}, {759, 26 + 400 - 8 - 386, 306, 386}},
-        {"tray at the bottom: above the item", {1500, 1040, 24, 28}, {0, 0, 1920, 1080}, size, {}, {1359, 1040 - 8 - 386, 306, 386}},
-        {"tray on a bottom panel: 8 inside the area", {1500, 1052, 24, 28}, {0, 0, 1920, 1050}, size, {}, {1359, 1050 - 8 - 386, 306, 386}},
-        {"tall popover above the item: 8 from the top", {1800, 452, 24, 28}, {0, 0, 1920, 450}, QSize(306, 536), {}, {1606, 8, 306, 536}},
+        {"too low: 8 from the bottom edge",
+         {900, 0, 24, 26},
+         {0, 26, 1920, 400},
+         size,
+         {},
+         {759, 26 + 400 - 8 - 386, 306, 386}},
+        {"tray at the bottom: above the item",
+         {1500, 1040, 24, 28},
+         {0, 0, 1920, 1080},
+         size,
+         {},
+         {1359, 1040 - 8 - 386, 306, 386}},
+        {"tray on a bottom panel: 8 inside the area",
+         {1500, 1052, 24, 28},
+         {0, 0, 1920, 1050},
+         size,
+         {},
+         {1359, 1050 - 8 - 386, 306, 386}},
+        {"tall popover above the item: 8 from the top",
+         {1800, 452, 24, 28},
+         {0, 0, 1920, 450},
+         QSize(306, 536),
+         {},
+         {1606, 8, 306, 536}},
         {"no item geometry: at the pointer", {}, screen, size, QPoint(1000, 200), {847, 209, 306, 386}},
         // A StatusNotifierItem host says nothing of the item: the pointer is on the panel, outside the area.
         {"pointer on a top panel: 8 below the panel", {}, screen, size, QPoint(1000, 10), {847, 26 + 8, 306, 386}},
-        {"pointer on a bottom panel: 8 above the panel", {}, {0, 0, 1920, 1050}, size, QPoint(1000, 1060), {847, 1050 - 8 - 386, 306, 386}},
+        {"pointer on a bottom panel: 8 above the panel",
+         {},
+         {0, 0, 1920, 1050},
+         size,
+         QPoint(1000, 1060),
+         {847, 1050 - 8 - 386, 306, 386}},
         {"nothing known: the middle of the top edge", {}, screen, size, {}, {807, 26 + 1 + 8, 306, 386}},
     };
     for (const FrameCase& c : cases) {
@@ -438,7 +464,8 @@ TEST(StatusItemImage, EveryStateStandsOutOnLightAndDarkPanels) {
     for (const double opacity : {StatusBarController::activeOpacity, StatusBarController::activePulseOpacity,
                                  StatusBarController::pausedOpacity, StatusBarController::pausedPulseOpacity}) {
         for (const QColor panel : {lightPanel, darkPanel}) {
-            const double share = shareStandingOut(onPanel(QtStatusItem::iconForTray(mask, true, opacity), 22, panel), panel);
+            const double share =
+                shareStandingOut(onPanel(QtStatusItem::iconForTray(mask, true, opacity), 22, panel), panel);
             std::printf("opacity %.2f on %s: %.0f %% of the icon at contrast 3 or more\n", opacity,
                         qPrintable(panel.name()), 100 * share);
             EXPECT_GE(share, 0.2) << "opacity " << opacity << " on " << panel.name().toStdString();
@@ -488,14 +515,22 @@ TEST_F(StatusBarControllerTest, MenuEntriesInBothLanguagesWithAndWithoutUpdater)
         QStringList texts;
     };
     const Case cases[] = {
-        {AppLanguage::english, false, true,
+        {AppLanguage::english,
+         false,
+         true,
          {"Pause Cleaning", "Start at Login", "", "History", "Settings", "", "Quit Orvane"}},
-        {AppLanguage::english, true, false,
+        {AppLanguage::english,
+         true,
+         false,
          {"Resume Cleaning", "Start at Login", "", "History", "Settings", "Check for Updates...", "", "Quit Orvane"}},
-        {AppLanguage::german, true, true,
+        {AppLanguage::german,
+         true,
+         true,
          {"Bereinigung pausieren", "Beim Login starten", "", "Verlauf", "Einstellungen", "Nach Updates suchen...", "",
           "Orvane beenden"}},
-        {AppLanguage::german, false, false,
+        {AppLanguage::german,
+         false,
+         false,
          {"Bereinigung fortsetzen", "Beim Login starten", "", "Verlauf", "Einstellungen", "", "Orvane beenden"}},
     };
     for (const Case& c : cases) {
@@ -522,8 +557,8 @@ TEST_F(StatusBarControllerTest, MenuTextsAndCheckFollowTheState) {
     EXPECT_TRUE(loginChecked());
 
     appState.setLanguage(AppLanguage::german);
-    EXPECT_EQ(menuTexts(), (QStringList{"Bereinigung fortsetzen", "Beim Login starten", "", "Verlauf", "Einstellungen", "",
-                                        "Orvane beenden"}));
+    EXPECT_EQ(menuTexts(), (QStringList{"Bereinigung fortsetzen", "Beim Login starten", "", "Verlauf", "Einstellungen",
+                                        "", "Orvane beenden"}));
     EXPECT_TRUE(loginChecked());
     appState.setAutoCleanEnabled(true);
     EXPECT_EQ(pause(), QStringLiteral("Bereinigung pausieren"));

@@ -81,7 +81,9 @@ protected:
     void advance(double seconds) { scheduler.advance(Seconds(seconds)); }
 
     // Waits until the request in flight has been answered and handled.
-    bool waitForOutcome() { return pumpUntil([&] { return !service->isFlushing(); }); }
+    bool waitForOutcome() {
+        return pumpUntil([&] { return !service->isFlushing(); });
+    }
 
     // Whether the request at `index` arrives and is handled.
     ::testing::AssertionResult uploadCompletes(qsizetype index) {
@@ -171,7 +173,7 @@ TEST_F(TelemetryServiceTest, Every2xxStatusCountsAsAccepted) {
 
 TEST_F(TelemetryServiceTest, AFailedUploadKeepsTheBatchAndRetriesAfterThirtySeconds) {
     const std::pair<const char*, Answer> failures[] = {
-        {"503", Answer::status(503)}, {"400", Answer::status(400)}, {"500", Answer::status(500)},
+        {"503", Answer::status(503)}, {"400", Answer::status(400)},          {"500", Answer::status(500)},
         {"404", Answer::status(404)}, {"connection reset", Answer::reset()},
     };
     for (const auto& [what, failure] : failures) {
@@ -341,8 +343,7 @@ TEST_F(TelemetryServiceTest, AQueueLeftAtQuitIsSentByTheNextRun) {
     advance(3);
     ASSERT_TRUE(uploadCompletes(0));
     EXPECT_EQ(idsOf(server.requests()[0]), ids);
-    EXPECT_EQ(namesOf(server.requests()[0]),
-              (QStringList{"app_first_launch", "app_opened", "app_quit", "app_opened"}));
+    EXPECT_EQ(namesOf(server.requests()[0]), (QStringList{"app_first_launch", "app_opened", "app_quit", "app_opened"}));
     for (const QJsonValue& event : eventsOf(server.requests()[0]))
         EXPECT_EQ(event.toObject().value("install_id").toString(), installID);
 
@@ -402,9 +403,8 @@ TEST_F(TelemetryServiceTest, FirstLaunchIsRecordedOnceAndNeverLaterWhenTelemetry
 TEST_F(TelemetryServiceTest, TheInstallationIdentifierIsMadeOnceAndKeptAsStored) {
     const auto made = store.stringValue(TelemetryService::installIDKey);
     ASSERT_TRUE(made.has_value());  // at creation, whatever the setting
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
-                    .match(*made)
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$").match(*made).hasMatch());
     startRun(store);
     EXPECT_EQ(service->installID(), *made);
 
@@ -417,8 +417,7 @@ TEST_F(TelemetryServiceTest, TheInstallationIdentifierIsMadeOnceAndKeptAsStored)
 }
 
 TEST_F(TelemetryServiceTest, WithoutAnEndpointNothingIsRecorded) {
-    if (TelemetryConfig::endpointURL(BundleInfo::fromMap({})))
-        GTEST_SKIP() << "this build has a built-in endpoint";
+    if (TelemetryConfig::endpointURL(BundleInfo::fromMap({}))) GTEST_SKIP() << "this build has a built-in endpoint";
     service = std::make_unique<TelemetryService>(store, scheduler, scheduler, BundleInfo::fromMap({}));
     appState = std::make_unique<AppState>(store, scheduler, clipboard, loginItems, service.get());
     service->track(TelemetryEventName::appOpened, appState->telemetryContext());

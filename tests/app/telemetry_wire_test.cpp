@@ -68,8 +68,8 @@ TEST(TelemetryBucketTest, BothRulesIncludeTheirBounds) {
         EXPECT_EQ(TelemetryService::removedParameterCountBucket(count), QString::fromLatin1(bucket)) << count;
 
     const std::pair<qint64, const char*> cleaned[] = {
-        {0, "0"}, {1, "1-5"}, {5, "1-5"}, {6, "6-25"}, {25, "6-25"}, {26, "26-100"}, {100, "26-100"}, {101, "100+"},
-        {INT64_MAX, "100+"},
+        {0, "0"},       {1, "1-5"},      {5, "1-5"},    {6, "6-25"},         {25, "6-25"},
+        {26, "26-100"}, {100, "26-100"}, {101, "100+"}, {INT64_MAX, "100+"},
     };
     for (const auto& [count, bucket] : cleaned)
         EXPECT_EQ(TelemetryService::cleanedCountBucket(count), QString::fromLatin1(bucket)) << count;
@@ -130,7 +130,10 @@ TEST(TelemetryEnvelopeTest, AListWithOneFaultyEnvelopeIsRejectedAsAWhole) {
         {"created_at not a date", [](QJsonObject& o) { o.insert("created_at", "yesterday"); }},
         {"created_at without zone", [](QJsonObject& o) { o.insert("created_at", "2026-03-14T09:30:05"); }},
         {"properties an array", [](QJsonObject& o) { o.insert("properties", QJsonArray{}); }},
-        {"a property not a string", [](QJsonObject& o) { o.insert("properties", QJsonObject{{"theme", 3}}); }},
+        {"a property not a string",
+         [](QJsonObject& o) {
+             o.insert("properties", QJsonObject{{"theme", 3}});
+         }},
     };
     for (const Case& c : cases) {
         QJsonObject bad = good;
@@ -177,9 +180,13 @@ TEST(TelemetryConfigTest, EndpointFromTheBundleOrTheBuiltInDefault) {
         std::optional<QUrl> expected;
     };
     const Case cases[] = {
-        {"configured", {{"OrvaneTelemetryEndpoint", "http://127.0.0.1:8123/ingest"}}, builtIn,
+        {"configured",
+         {{"OrvaneTelemetryEndpoint", "http://127.0.0.1:8123/ingest"}},
+         builtIn,
          QUrl("http://127.0.0.1:8123/ingest")},
-        {"configured without built-in", {{"OrvaneTelemetryEndpoint", "https://a.example.test/x"}}, "",
+        {"configured without built-in",
+         {{"OrvaneTelemetryEndpoint", "https://a.example.test/x"}},
+         "",
          QUrl("https://a.example.test/x")},
         {"missing", {}, builtIn, builtInURL},
         {"a number", {{"OrvaneTelemetryEndpoint", 42}}, builtIn, builtInURL},
@@ -229,9 +236,9 @@ TEST_F(TelemetryBasePropertiesTest, EveryEventCarriesTheEightBaseProperties) {
     store.setInteger("totalCleaned", 26);
     const auto properties = propertiesOfOneEvent();
 
-    EXPECT_EQ(properties.keys(), (QStringList{"app_language", "app_version", "architecture", "build_number",
-                                              "cleaned_count_bucket", "cleaning_mode", "macos_major_version",
-                                              "theme"}));
+    EXPECT_EQ(properties.keys(),
+              (QStringList{"app_language", "app_version", "architecture", "build_number", "cleaned_count_bucket",
+                           "cleaning_mode", "macos_major_version", "theme"}));
     EXPECT_EQ(properties["app_version"], "2.4.1");
     EXPECT_EQ(properties["build_number"], "77");
     EXPECT_TRUE(QRegularExpression("^\\d+$").match(properties["macos_major_version"]).hasMatch())

@@ -51,7 +51,8 @@ QImage overSampleDesktop(const QImage& card) {
 
 TEST(ToastScreenshot, NoticeAndWarningInEnglishAndGerman) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the toast screenshots";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the toast screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     MemoryPreferencesStore store;

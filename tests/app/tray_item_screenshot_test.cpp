@@ -16,7 +16,8 @@ using namespace orvane;
 
 TEST(TrayItemScreenshot, ActivePausedAndPulseOnLightAndDarkPanels) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the tray item screenshot";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR is not set: it names the folder for the tray item screenshot";
     ASSERT_TRUE(QDir().mkpath(folder));
 
     const QIcon mask = AppAssets::icon(AppAssets::menuBarTemplateName);

@@ -80,7 +80,8 @@ TEST(UpdateController, MakesTheUpdaterOnlyWhenConfigured) {
 TEST(UpdateController, ABuildWithoutAnUpdateFrameworkHasNoUpdaterEvenWhenConfigured) {
     UpdateController withoutFramework(infoWith(goodFeed, goodKey), {});
     EXPECT_FALSE(withoutFramework.hasUpdater());
-    UpdateController factoryGivesNothing(infoWith(goodFeed, goodKey), [] { return std::unique_ptr<StandardUpdater>(); });
+    UpdateController factoryGivesNothing(infoWith(goodFeed, goodKey),
+                                         [] { return std::unique_ptr<StandardUpdater>(); });
     EXPECT_FALSE(factoryGivesNothing.hasUpdater());
 #ifndef __APPLE__
     UpdateController platform(infoWith(goodFeed, goodKey));
@@ -100,8 +101,9 @@ TEST(UpdateController, StatusTextFollowsTheUpdaterInBothLanguages) {
         // The package manager brings updates; nothing waits for keys or a feed.
         EXPECT_EQ(without.statusText(english),
                   "Updates come as a newer orvane package through the package manager; Orvane does not update itself.");
-        EXPECT_EQ(without.statusText(german), "Updates kommen als neueres orvane-Paket über die Paketverwaltung; "
-                                              "Orvane aktualisiert sich nicht selbst.");
+        EXPECT_EQ(without.statusText(german),
+                  "Updates kommen als neueres orvane-Paket über die Paketverwaltung; "
+                  "Orvane aktualisiert sich nicht selbst.");
     }
     UpdateController with(infoWith(goodFeed, goodKey), [] { return std::make_unique<FakeUpdater>(); });
     EXPECT_EQ(with.statusText(english), "Automatic updates are ready for signed release builds.");

@@ -93,12 +93,14 @@ TEST(ViewEngine, PicturesOfTheProviderAndOfAddedSources) {
 
     // A glyph in two layers: the check (primary) in the first colour inside
     // the disc (secondary) in the second; the second colour keeps its alpha.
-    const QUrl twoColors = ViewEngine::symbolUrl(QStringLiteral("checkmark.circle.fill"), Qt::red, QColor(0, 0, 255, 128));
+    const QUrl twoColors =
+        ViewEngine::symbolUrl(QStringLiteral("checkmark.circle.fill"), Qt::red, QColor(0, 0, 255, 128));
     EXPECT_EQ(twoColors, QUrl(QStringLiteral("image://orvane/symbol/checkmark.circle.fill/ffff0000/800000ff")));
-    const QImage check = picture(views, twoColors.toString().mid(QStringLiteral("image://orvane/").size()), QSize(48, 48));
+    const QImage check =
+        picture(views, twoColors.toString().mid(QStringLiteral("image://orvane/").size()), QSize(48, 48));
     EXPECT_EQ(check.pixelColor(24, 30).red(), 255);  // on the check's stroke
     EXPECT_GE(check.pixelColor(24, 30).alpha(), 250);
-    const QColor disc = check.pixelColor(24, 10);                         // disc above the check
+    const QColor disc = check.pixelColor(24, 10);  // disc above the check
     EXPECT_EQ(disc.blue(), 255);
     EXPECT_NEAR(disc.alpha(), 128, 2);
     // The same glyph in one colour: the check is cut out of the disc.

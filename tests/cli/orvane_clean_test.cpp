@@ -202,8 +202,8 @@ std::string pngWithComment(const std::string& comment) {
         return ~crc;
     };
     const auto bigEndian = [](std::uint32_t value) {
-        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-                           static_cast<char>(value)};
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
     };
     const auto chunk = [&](const std::string& type, const std::string& data) {
         return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
@@ -274,7 +274,8 @@ TEST_F(OrvaneCleanTest, CleansStandardInputToStandardOutputByteForByte) {
         {"link in a sentence, no final newline", "Look: " + kLink + " now", "Look: " + kCleanLink + " now"},
         {"text without links", "nothing to see here\n\n", "nothing to see here\n\n"},
         {"empty input", "", ""},
-        {"invalid UTF-8 kept", "\xff\xfe " + kLink + " \xc3\x28 end\xe2\x82", "\xff\xfe " + kCleanLink + " \xc3\x28 end\xe2\x82"},
+        {"invalid UTF-8 kept", "\xff\xfe " + kLink + " \xc3\x28 end\xe2\x82",
+         "\xff\xfe " + kCleanLink + " \xc3\x28 end\xe2\x82"},
         {"NUL bytes kept", std::string("a\0b ", 4) + kLink + std::string("\0", 1),
          std::string("a\0b ", 4) + kCleanLink + std::string("\0", 1)},
         {"CRLF lines", "one\r\n" + kLink + "\r\ntwo\r\n", "one\r\n" + kCleanLink + "\r\ntwo\r\n"},
@@ -326,11 +327,14 @@ TEST_F(OrvaneCleanTest, JsonWritesOneObjectPerInputNamingEachFile) {
     EXPECT_EQ(result.out,
               "{\"file\":\"a.txt\",\"originalText\":\"Say \\\"hi\\\"\\t" + kLink +
                   "\\n\\u0001\\\\ https://a.example.org/p?utm_campaign&x=1\","
-                  "\"cleanedText\":\"Say \\\"hi\\\"\\t" + kCleanLink + "\\n\\u0001\\\\ https://a.example.org/p?x=1\","
+                  "\"cleanedText\":\"Say \\\"hi\\\"\\t" +
+                  kCleanLink +
+                  "\\n\\u0001\\\\ https://a.example.org/p?x=1\","
                   "\"didChange\":true,"
                   "\"removedItems\":[{\"name\":\"utm_source\",\"value\":\"news\"},"
                   "{\"name\":\"UTM_MEDIUM\",\"value\":\"email\"},{\"name\":\"utm_campaign\",\"value\":null}]}\n"
-                  "{\"file\":\"b.txt\",\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,\"removedItems\":[]}\n");
+                  "{\"file\":\"b.txt\",\"originalText\":\"plain\",\"cleanedText\":\"plain\",\"didChange\":false,"
+                  "\"removedItems\":[]}\n");
 }
 
 TEST_F(OrvaneCleanTest, JsonWritesInvalidUtf8AsReplacementCharacters) {
@@ -341,8 +345,14 @@ TEST_F(OrvaneCleanTest, JsonWritesInvalidUtf8AsReplacementCharacters) {
         std::string json;
     } cases[] = {
         {"valid multi-byte kept", "\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"},
-        {"stray bytes", "a\xff" "b\x80", "a" + fffd + "b" + fffd},
-        {"truncated sequence is one", "\xe2\x82" "z", fffd + "z"},
+        {"stray bytes",
+         "a\xff"
+         "b\x80",
+         "a" + fffd + "b" + fffd},
+        {"truncated sequence is one",
+         "\xe2\x82"
+         "z",
+         fffd + "z"},
         {"truncated at end", "z\xf0\x9f\x98", "z" + fffd},
         {"overlong form", "\xc0\xaf", fffd + fffd},
         {"surrogate", "\xed\xa0\x80", fffd + fffd + fffd},
@@ -359,7 +369,8 @@ TEST_F(OrvaneCleanTest, JsonWritesInvalidUtf8AsReplacementCharacters) {
 }
 
 TEST_F(OrvaneCleanTest, CheckListsLinksThatWouldChangeAndExitsOne) {
-    const std::string a = "first line\nsee " + kLink + "\n\nwww.example.org/?utm_source=x and https://ok.example.org/?id=1\n";
+    const std::string a =
+        "first line\nsee " + kLink + "\n\nwww.example.org/?utm_source=x and https://ok.example.org/?id=1\n";
     writeFile("a.txt", a);
     writeFile("b.txt", "nothing https://ok.example.org/?q=1\n");
 
@@ -446,11 +457,17 @@ TEST_F(OrvaneCleanTest, UnreadableInputsAndUnwritableOutputExitTwo) {
         std::string out;
         std::string err;
     } cases[] = {
-        {{"missing.txt", "a.txt"}, {}, kCleanLink, "orvane-clean: cannot read 'missing.txt': No such file or directory\n"},
-        {{"folder"}, {}, "", "orvane-clean: cannot read 'folder': Is a directory\n"},
-        {{"--check", "a.txt", "missing.txt"}, {}, "",
-         "a.txt:1: " + kLink + " -> " + kCleanLink + "\n"
+        {{"missing.txt", "a.txt"},
+         {},
+         kCleanLink,
          "orvane-clean: cannot read 'missing.txt': No such file or directory\n"},
+        {{"folder"}, {}, "", "orvane-clean: cannot read 'folder': Is a directory\n"},
+        {{"--check", "a.txt", "missing.txt"},
+         {},
+         "",
+         "a.txt:1: " + kLink + " -> " + kCleanLink +
+             "\n"
+             "orvane-clean: cannot read 'missing.txt': No such file or directory\n"},
         {{"a.txt"}, stdoutTo("/dev/full"), "", "orvane-clean: cannot write standard output: No space left on device\n"},
     };
     for (const auto& c : cases) {
@@ -498,17 +515,22 @@ TEST_F(OrvaneCleanTest, UsageErrorsExitTwoWithOneLine) {
 
 TEST_F(OrvaneCleanTest, UserRulesRemoveTheirParametersAsBuiltInOnesAre) {
     writeFile("rules.txt", "# the shop's own tags\nsp_csd\r\n\nshop.example.org: clever*   # its family\n");
-    const std::string text = "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?sp_csd=1&clever=2\n";
+    const std::string text =
+        "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?sp_csd=1&clever=2\n";
     const struct {
         std::vector<std::string> arguments;
         std::string out;
     } cases[] = {
         {{}, text},
-        {{"--remove", "sp_csd"}, "a https://www.shop.example.org/p?id=1&clever_x=3 b https://other.example/?clever=2\n"},
-        {{"--remove=clever*", "--remove", "SP_CSD"}, "a https://www.shop.example.org/p?id=1 b https://other.example/\n"},
-        {{"--remove", "shop.example.org: sp_csd"}, "a https://www.shop.example.org/p?id=1&clever_x=3 b " + text.substr(text.find("https://other"))},
+        {{"--remove", "sp_csd"},
+         "a https://www.shop.example.org/p?id=1&clever_x=3 b https://other.example/?clever=2\n"},
+        {{"--remove=clever*", "--remove", "SP_CSD"},
+         "a https://www.shop.example.org/p?id=1 b https://other.example/\n"},
+        {{"--remove", "shop.example.org: sp_csd"},
+         "a https://www.shop.example.org/p?id=1&clever_x=3 b " + text.substr(text.find("https://other"))},
         {{"--rules", "rules.txt"}, "a https://www.shop.example.org/p?id=1 b https://other.example/?clever=2\n"},
-        {{"--rules=rules.txt", "--ignore", "shop.example.org"}, "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?clever=2\n"},
+        {{"--rules=rules.txt", "--ignore", "shop.example.org"},
+         "a https://www.shop.example.org/p?id=1&SP_CSD=2&clever_x=3 b https://other.example/?clever=2\n"},
     };
     for (const auto& c : cases) {
         const RunResult result = runIn(c.arguments, text);
@@ -518,8 +540,9 @@ TEST_F(OrvaneCleanTest, UserRulesRemoveTheirParametersAsBuiltInOnesAre) {
     }
 
     const RunResult json = runTool({"--json", "--remove", "sp_csd"}, "https://a.example/?SP_CSD=x&k=1");
-    EXPECT_EQ(json.out, "{\"originalText\":\"https://a.example/?SP_CSD=x&k=1\",\"cleanedText\":\"https://a.example/?k=1\","
-                        "\"didChange\":true,\"removedItems\":[{\"name\":\"SP_CSD\",\"value\":\"x\"}]}\n");
+    EXPECT_EQ(json.out,
+              "{\"originalText\":\"https://a.example/?SP_CSD=x&k=1\",\"cleanedText\":\"https://a.example/?k=1\","
+              "\"didChange\":true,\"removedItems\":[{\"name\":\"SP_CSD\",\"value\":\"x\"}]}\n");
     const RunResult check = runTool({"--check", "--remove", "sp_csd"}, "x\nhttps://a.example/?sp_csd=x&k=1\n");
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.err, "-:2: https://a.example/?sp_csd=x&k=1 -> https://a.example/?k=1\n");
@@ -537,13 +560,15 @@ TEST_F(OrvaneCleanTest, ARulesFileWithInvalidLinesNamesEachAndCleansNothing) {
 
     const RunResult missing = runIn({"--rules", "none.txt"}, kLink);
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.err,
-              "orvane-clean: cannot read the rules in 'none.txt': No such file or directory (see orvane-clean --help)\n");
+    EXPECT_EQ(
+        missing.err,
+        "orvane-clean: cannot read the rules in 'none.txt': No such file or directory (see orvane-clean --help)\n");
 }
 
 TEST_F(OrvaneCleanTest, UnwrapReplacesRedirectLinksByTheirCleanTargets) {
     const std::string safeLink =
-        "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fshop.example.org%2Fp%3Fid%3D5%26utm_source%3Dmail"
+        "https://eur01.safelinks.protection.outlook.com/"
+        "?url=https%3A%2F%2Fshop.example.org%2Fp%3Fid%3D5%26utm_source%3Dmail"
         "%26sp_csd%3D1&data=05%7C01";
     const std::string google = "https://www.google.com/url?sa=t&q=&url=https://news.example.net/a";
     const std::string text = "mail: " + safeLink + " and " + google + "\n";
@@ -557,9 +582,11 @@ TEST_F(OrvaneCleanTest, UnwrapReplacesRedirectLinksByTheirCleanTargets) {
     EXPECT_EQ(withRule.out, "mail: https://shop.example.org/p?id=5 and https://news.example.net/a\n");
 
     const RunResult json = runTool({"--unwrap", "--json"}, google);
-    EXPECT_EQ(json.out, "{\"originalText\":\"" + google + "\",\"cleanedText\":\"https://news.example.net/a\","
-                        "\"didChange\":true,\"removedItems\":[],"
-                        "\"unwrappedLinks\":[{\"link\":\"" + google + "\",\"target\":\"https://news.example.net/a\"}]}\n");
+    EXPECT_EQ(json.out, "{\"originalText\":\"" + google +
+                            "\",\"cleanedText\":\"https://news.example.net/a\","
+                            "\"didChange\":true,\"removedItems\":[],"
+                            "\"unwrappedLinks\":[{\"link\":\"" +
+                            google + "\",\"target\":\"https://news.example.net/a\"}]}\n");
     // Without --unwrap, --json writes what it always wrote.
     const RunResult plainJson = runTool({"--json"}, google);
     EXPECT_EQ(plainJson.out, "{\"originalText\":\"" + google + "\",\"cleanedText\":\"" + google +
@@ -681,7 +708,9 @@ TEST_F(OrvaneCleanTest, DashIsStandardInput) {
         {{"a.txt", "-", "a.txt"}, 0, "a " + kCleanLink + "\nstdin " + kCleanLink + "\na " + kCleanLink + "\n", ""},
         {{"--", "-"}, 0, "stdin " + kCleanLink + "\n", ""},
         {{"./-"}, 0, "file named dash " + kCleanLink + "\n", ""},
-        {{"--check", "a.txt", "-"}, 1, "",
+        {{"--check", "a.txt", "-"},
+         1,
+         "",
          "a.txt:1: " + kLink + " -> " + kCleanLink + "\n-:1: " + kLink + " -> " + kCleanLink + "\n"},
         {{"--links", "-"}, 0, "6\t" + std::to_string(kLink.size()) + "\t" + kLink + "\n", ""},
     };
@@ -698,9 +727,10 @@ TEST_F(OrvaneCleanTest, JsonNamesFilesAndStandardInputAmongThem) {
     writeFile("a.txt", "x");
     const RunResult result = runIn({"--json", "a.txt", "-"}, "y");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "{\"file\":\"a.txt\",\"originalText\":\"x\",\"cleanedText\":\"x\",\"didChange\":false,\"removedItems\":[]}\n"
-              "{\"file\":\"-\",\"originalText\":\"y\",\"cleanedText\":\"y\",\"didChange\":false,\"removedItems\":[]}\n");
+    EXPECT_EQ(
+        result.out,
+        "{\"file\":\"a.txt\",\"originalText\":\"x\",\"cleanedText\":\"x\",\"didChange\":false,\"removedItems\":[]}\n"
+        "{\"file\":\"-\",\"originalText\":\"y\",\"cleanedText\":\"y\",\"didChange\":false,\"removedItems\":[]}\n");
 }
 
 TEST_F(OrvaneCleanTest, IgnoreTakesTheHostOfALinkAndRefusesWhatIsNoHostName) {
@@ -861,7 +891,8 @@ TEST_F(OrvaneCleanTest, CheckAndLinksCountAcrossManyReads) {
         if (line % 9'973 == 0) {
             const std::string link = "https://a.example.com/" + std::to_string(line) + "?utm_source=x";
             links += std::to_string(input.size() + 3) + "\t" + std::to_string(link.size()) + "\t" + link + "\n";
-            report += "-:" + std::to_string(line) + ": " + link + " -> https://a.example.com/" + std::to_string(line) + "\n";
+            report +=
+                "-:" + std::to_string(line) + ": " + link + " -> https://a.example.com/" + std::to_string(line) + "\n";
             input += "at " + link + "\n";
         } else {
             input += std::string(line % 200, 'z') + "\n";
@@ -907,17 +938,21 @@ TEST(PieceCutterTest, CleanedPiecesMakeUpTheCleanedWholeText) {
         "(https://a.example.com/p?utm_source=1) [www.example.com/?gclid=2] {https://c.example.com/(x)?utm_id=3}",
         // A removal moves where the link ends, and the text is cleaned again.
         "https://a.example.com/?x=1.&utm_source=2. next https://b.example.com/?q=a,&fbclid=b;\n",
-        "r.om?pk_[&elq]https://example.com/?source=google.&utm_medium=cpc https://example.com/?source=google.&utm_medium=cpc",
+        "r.om?pk_[&elq]https://example.com/?source=google.&utm_medium=cpc "
+        "https://example.com/?source=google.&utm_medium=cpc",
         "mailto: x@example.com mailto:y@example.com?subject=utm_source https:// x http://\n?utm_source=1 "
         "https://a.example.com/?utm_source=1",
         "randomtexthttps://a.example.com/?utm_source=1 _http://b.example.com/?utm_source=2 "
         "/path/to/file.pl?utm_source=3 path:to:file.pm example.com:8080/?utm_source=4",
-        "\xc3\xa9t\xc3\xa9 \xC3 https://a.example.com/?utm_source=1\xF0\x9F\n\xE2\x82 www.b\xC3\xBC" "cher.de/?utm_source=2"
-        "\x7F" "1.2.3.4:8080/?utm_source=3\xC2\xA0www.example.com/?gclid=4",
+        "\xc3\xa9t\xc3\xa9 \xC3 https://a.example.com/?utm_source=1\xF0\x9F\n\xE2\x82 www.b\xC3\xBC"
+        "cher.de/?utm_source=2"
+        "\x7F"
+        "1.2.3.4:8080/?utm_source=3\xC2\xA0www.example.com/?gclid=4",
         std::string("x\0https://a.example.com/?utm_source=1\0www.example.com/?gclid=2\0\0", 65),
         "example.com/?utm_source=1.\n\nexample.com. www.example.com.. a.b.c.example.com/x?utm_campaign=y&&&z=1",
         "<a href=\"https://a.example.com/?utm_source=1&amp;id=2\">https://a.example.com/?id=2&amp;utm_source=1</a>",
-        "https://ignored.example/?utm_source=1 https://shop.ignored.example/?utm_source=1 https://notignored.example/?utm_source=1",
+        "https://ignored.example/?utm_source=1 https://shop.ignored.example/?utm_source=1 "
+        "https://notignored.example/?utm_source=1",
         "   \n\n\t\t  https://a.example.com/?a=1&a=1&utm_source=2&A=1   ",
     };
     for (const std::string& text : texts) {

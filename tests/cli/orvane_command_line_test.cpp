@@ -189,7 +189,8 @@ protected:
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return {};
         const std::string fd = std::to_string(pipeEnds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
+                              "-screen", "0",          "640x480x24", nullptr};
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (folder_ + "/xvfb.log").c_str(),
@@ -286,7 +287,8 @@ TEST_F(OrvaneCommandLine, NoDisplayToWatchExitsOneWithOneLine) {
 // launch that starts hands over to it.
 TEST_F(OrvaneCommandLine, HelpAndVersionLeaveARunningCopyAlone) {
     const std::string display = startXvfb();
-    if (display.empty()) GTEST_SKIP() << "Xvfb cannot start here (scripts/setup installs it): " << readWhole(folder_ + "/xvfb.log");
+    if (display.empty())
+        GTEST_SKIP() << "Xvfb cannot start here (scripts/setup installs it): " << readWhole(folder_ + "/xvfb.log");
     FakeRunningCopy copy(socketPath());
     ASSERT_TRUE(copy.listening()) << socketPath() << ": " << std::strerror(errno);
 

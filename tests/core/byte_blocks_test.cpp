@@ -37,8 +37,9 @@ Masks expectedMasks(const unsigned char* p) {
     Masks masks;
     for (unsigned i = 0; i < 16; ++i) {
         const unsigned char c = p[i];
-        const bool run = c != 0 && c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                                std::strchr("-_.+%", c));
+        const bool run =
+            c != 0 && c < 0x80 &&
+            ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("-_.+%", c));
         masks.triggers |= unsigned{c == '.' || c == ':' || c == '@' || c == '*' || c == '>'} << i;
         masks.dots |= unsigned{c == '.'} << i;
         masks.notRunBytes |= unsigned{!run} << i;
@@ -52,7 +53,7 @@ Masks masksOf(const unsigned char* p) {
 }
 
 // Bytes the masks tell apart, and their neighbours.
-constexpr unsigned char kAlphabet[] = {0,   ' ', '%', '*', '+', ',', '-', '.', '/', '0', '9', ':', ';', '=', '>',
+constexpr unsigned char kAlphabet[] = {0,   ' ', '%', '*', '+', ',', '-', '.', '/', '0', '9',  ':',  ';',  '=',  '>',
                                        '?', '@', 'A', 'Z', '[', '_', '`', 'a', 'z', '{', 0x7F, 0x80, 0xAE, 0xC3, 0xFF};
 
 }  // namespace

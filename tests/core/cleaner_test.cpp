@@ -22,11 +22,17 @@ LinkCleaningResult cleanWithDefaults(std::string_view text, const StringSet& ign
 // Cleaning writes the cleaner's working memory, so no form of clean() may be
 // callable on a const cleaner: that is what threads share without a lock.
 template <typename Cleaner>
-concept CleansText = requires(Cleaner& cleaner, std::string_view text) { cleaner.clean(text); };
+concept CleansText = requires(Cleaner& cleaner, std::string_view text) {
+    cleaner.clean(text);
+};
 template <typename Cleaner>
-concept CleansHandedOverText = requires(Cleaner& cleaner, std::string text) { cleaner.clean(std::move(text)); };
+concept CleansHandedOverText = requires(Cleaner& cleaner, std::string text) {
+    cleaner.clean(std::move(text));
+};
 template <typename Cleaner>
-concept CleansLink = requires(Cleaner& cleaner, Url url) { cleaner.clean(url); };
+concept CleansLink = requires(Cleaner& cleaner, Url url) {
+    cleaner.clean(url);
+};
 
 static_assert(CleansText<LinkCleaner> && CleansHandedOverText<LinkCleaner> && CleansLink<LinkCleaner>);
 static_assert(!CleansText<const LinkCleaner>);
@@ -50,16 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, CleanText,
     ::testing::Values(
         Case{"see https://shop.example.org/item?id=5&utm_source=news&UTM_MEDIUM=email#reviews",
-             "see https://shop.example.org/item?id=5#reviews", {{"utm_source", "news"}, {"UTM_MEDIUM", "email"}}},
+             "see https://shop.example.org/item?id=5#reviews",
+             {{"utm_source", "news"}, {"UTM_MEDIUM", "email"}}},
         Case{"https://example.org/?fbclid=abc", "https://example.org/", {{"fbclid", "abc"}}},
         Case{"https://example.org/page?source=google&source=wikipedia&src=header",
-             "https://example.org/page?source=wikipedia&src=header", {{"source", "google"}}},
+             "https://example.org/page?source=wikipedia&src=header",
+             {{"source", "google"}}},
         Case{"https://example.org/a?x=1&X=1&gclid=2", "https://example.org/a?x=1", {{"gclid", "2"}}},
         Case{"https://example.org/a?id=1&amp;utm_source=x", "https://example.org/a?id=1", {{"amp;utm_source", "x"}}},
-        Case{"https://example.org/a?x=1&x=1", nullptr, {}},
-        Case{"no links here, just prose.", nullptr, {}},
+        Case{"https://example.org/a?x=1&x=1", nullptr, {}}, Case{"no links here, just prose.", nullptr, {}},
         // Only trackers: the query goes with its "?", the fragment stays.
-        Case{"https://example.org/p?utm_source=a&gclid=b#top", "https://example.org/p#top",
+        Case{"https://example.org/p?utm_source=a&gclid=b#top",
+             "https://example.org/p#top",
              {{"utm_source", "a"}, {"gclid", "b"}}},
         Case{"https://example.org/p?a=1&utm_campaign=x&b=2", "https://example.org/p?a=1&b=2", {{"utm_campaign", "x"}}},
         // Decoded before the test; the item keeps the decoded name in its case.
@@ -67,12 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://example.org/p?utm_term=a%20b%2Bc", "https://example.org/p", {{"utm_term", "a b+c"}}},
         Case{"https://example.org/p?source=GOOGLE&x=1", "https://example.org/p?x=1", {{"source", "GOOGLE"}}},
         // Names and values are trimmed of white space before the test.
-        Case{"https://example.org/p?%20UTM_Source%09=x&source=%20Google%20&k=v", "https://example.org/p?k=v",
+        Case{"https://example.org/p?%20UTM_Source%09=x&source=%20Google%20&k=v",
+             "https://example.org/p?k=v",
              {{" UTM_Source\t", "x"}, {"source", " Google "}}},
         Case{"https://example.org/p?source&x=1", nullptr, {}},
         Case{"https://example.org/p?src=email&src=header", "https://example.org/p?src=header", {{"src", "email"}}},
         // The storefront rule applies to its hosts and their subdomains only.
-        Case{"https://smile.amazon.co.uk/dp/B01?tag=aff-21&ref=sr_1&pd_rd_w=x&th=1", "https://smile.amazon.co.uk/dp/B01?th=1",
+        Case{"https://smile.amazon.co.uk/dp/B01?tag=aff-21&ref=sr_1&pd_rd_w=x&th=1",
+             "https://smile.amazon.co.uk/dp/B01?th=1",
              {{"tag", "aff-21"}, {"ref", "sr_1"}, {"pd_rd_w", "x"}}},
         Case{"https://example.org/?tag=a&ref=b&camp=c&pf_rd_p=d", nullptr, {}},
         Case{"https://WWW.Amazon.DE./dp/1?tag=x", "https://WWW.Amazon.DE./dp/1", {{"tag", "x"}}},
@@ -82,11 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://example.org/p?x=1#utm_source=y", nullptr, {}},
         Case{"mailto:a@example.org?utm_source=x ftp://example.org/?utm_source=x", nullptr, {}},
         Case{"A https://a.example/?utm_source=1 B https://b.example/?k=v C https://c.example/?gclid=3&k=v",
-             "A https://a.example/ B https://b.example/?k=v C https://c.example/?k=v", {{"utm_source", "1"}, {"gclid", "3"}}},
-        Case{"https://example.org/?si=1 and https://example.org/?si=1", "https://example.org/ and https://example.org/",
+             "A https://a.example/ B https://b.example/?k=v C https://c.example/?k=v",
+             {{"utm_source", "1"}, {"gclid", "3"}}},
+        Case{"https://example.org/?si=1 and https://example.org/?si=1",
+             "https://example.org/ and https://example.org/",
              {{"si", "1"}, {"si", "1"}}},
         // Kept parameters keep their bytes: "+", escapes and their case.
-        Case{"https://example.org/s?q=a+b%2fc&utm_medium=x&Z=%C3%A4", "https://example.org/s?q=a+b%2fc&Z=%C3%A4",
+        Case{"https://example.org/s?q=a+b%2fc&utm_medium=x&Z=%C3%A4",
+             "https://example.org/s?q=a+b%2fc&Z=%C3%A4",
              {{"utm_medium", "x"}}},
         // A web address without a scheme comes back as an absolute link.
         Case{"go to www.example.org/?utm_source=x.", "go to http://www.example.org/.", {{"utm_source", "x"}}},
@@ -97,12 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The first parameter kept after dropped ones takes the "?".
         Case{"https://example.org/?fbclid=1&a=1&A=1&b=2", "https://example.org/?a=1&b=2", {{"fbclid", "1"}}},
         // An escaped name repeats the same name written out.
-        Case{"https://example.org/?caf%C3%A9=1&utm_source=x&Caf\u00e9=1", "https://example.org/?caf%C3%A9=1",
+        Case{"https://example.org/?caf%C3%A9=1&utm_source=x&Caf\u00e9=1",
+             "https://example.org/?caf%C3%A9=1",
              {{"utm_source", "x"}}},
         // Names are lower-cased with the full Unicode mapping (KELVIN SIGN).
         Case{"https://example.org/?lin\u212Acode=1", "https://example.org/", {{"lin\u212Acode", "1"}}},
-        Case{"https://example.org/?utm_source=x\xff tail \xfe", "https://example.org/\xff tail \xfe", {{"utm_source", "x"}}},
-        Case{"https://user:pw@Example.org:8443/P?utm_source=x", "https://user:pw@Example.org:8443/P", {{"utm_source", "x"}}}));
+        Case{"https://example.org/?utm_source=x\xff tail \xfe",
+             "https://example.org/\xff tail \xfe",
+             {{"utm_source", "x"}}},
+        Case{"https://user:pw@Example.org:8443/P?utm_source=x",
+             "https://user:pw@Example.org:8443/P",
+             {{"utm_source", "x"}}}));
 
 TEST(CleanText, IgnoredHostsCoverSubdomainsOnADotBoundary) {
     const StringSet ignored{"Example.ORG."};
@@ -118,9 +136,9 @@ TEST(CleanText, IgnoredHostsCoverSubdomainsOnADotBoundary) {
 
 TEST(CleanLink, LeavesEverythingButHttpAndHttpsAlone) {
     LinkCleaner cleaner(LinkCleanerConfiguration::withDefaults());
-    for (const char* url : {"ftp://example.org/?utm_source=x", "mailto:x@example.org?utm_source=x",
-                            "file:///tmp/a?utm_source=x", "example.org/?utm_source=x", "http://exa mple.org/?utm_source=x",
-                            "http://example.org:80a/?utm_source=x"}) {
+    for (const char* url :
+         {"ftp://example.org/?utm_source=x", "mailto:x@example.org?utm_source=x", "file:///tmp/a?utm_source=x",
+          "example.org/?utm_source=x", "http://exa mple.org/?utm_source=x", "http://example.org:80a/?utm_source=x"}) {
         const auto [cleaned, removed] = cleaner.clean(Url{url});
         EXPECT_EQ(cleaned, url);
         EXPECT_TRUE(removed.empty()) << url;
@@ -149,7 +167,8 @@ TEST(SplitLink, FindsHostAndQuery) {
         EXPECT_EQ(parts->host, row.host) << row.url;
         EXPECT_EQ(parts->hasQuery, row.query != nullptr) << row.url;
         if (row.query) {
-            EXPECT_EQ(std::string_view(row.url).substr(parts->queryBegin, parts->queryEnd - parts->queryBegin), row.query);
+            EXPECT_EQ(std::string_view(row.url).substr(parts->queryBegin, parts->queryEnd - parts->queryBegin),
+                      row.query);
         }
     }
     for (const char* bad : {"", "://x", "1http://x", "http://[::1/", "http://h:x/"})

@@ -56,9 +56,9 @@ TEST(LinkCleanerConfiguration, EmptyTablesRemoveOnlyWhatTheStorefrontRuleRemoves
 
 TEST(TextHelpers, LowercaseTrimAndDecode) {
     EXPECT_EQ(lowercased("ÄBC Straße ΣΑΣ"), "äbc straße σασ");
-    EXPECT_EQ(lowercased("\u212A"), "k");                 // Kelvin sign
-    EXPECT_EQ(lowercased("\u0130"), "i\u0307");           // dotted capital I
-    EXPECT_EQ(lowercased("A\xff\xc3"), "a\xff\xc3");       // invalid bytes pass through
+    EXPECT_EQ(lowercased("\u212A"), "k");             // Kelvin sign
+    EXPECT_EQ(lowercased("\u0130"), "i\u0307");       // dotted capital I
+    EXPECT_EQ(lowercased("A\xff\xc3"), "a\xff\xc3");  // invalid bytes pass through
     EXPECT_EQ(trimmedWhitespace("\u00a0\u2028 x y\t\r\n\u3000"), "x y");
     EXPECT_EQ(trimmedWhitespace(" \xff "), "\xff");
     EXPECT_EQ(percentDecode("utm%5fsource%3D%zz%4"), "utm_source=%zz%4");

@@ -27,8 +27,10 @@ std::string encoded(std::string_view link) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (const char c : link) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') out += c;
-        else out.append(1, '%').append(1, hex[(c >> 4) & 15]).append(1, hex[c & 15]);
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')
+            out += c;
+        else
+            out.append(1, '%').append(1, hex[(c >> 4) & 15]).append(1, hex[c & 15]);
     }
     return out;
 }
@@ -80,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"https://www.google.com/url?q=/search%3Fq%3Dx", nullptr},
         TargetCase{"https://www.google.com/url?q=javascript%3Aalert(1)", nullptr},
         TargetCase{"https://www.google.com/url?q=ftp%3A%2F%2Fa.example%2F", nullptr},
-        TargetCase{"https://www.google.com/url?q=", nullptr},
-        TargetCase{"https://www.google.com/url?q", nullptr},
+        TargetCase{"https://www.google.com/url?q=", nullptr}, TargetCase{"https://www.google.com/url?q", nullptr},
         TargetCase{"https://www.google.com/url?q=https%253A%252F%252Fa.example", nullptr},  // encoded twice
         TargetCase{"https://www.google.com/url?q=https:a.example", nullptr},
         TargetCase{"https://www.google.com/url?q=https%3A%2F%2F%2Fpath", nullptr},
@@ -144,26 +145,38 @@ TEST_P(CleanWithUnwrapping, ReplacesARedirectLinkByItsCleanTarget) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, CleanWithUnwrapping,
     ::testing::Values(
-        UnwrapCase{"", "see https://l.facebook.com/l.php?u=https%3A%2F%2Fa.example%2Fp%3Fid%3D1%26fbclid%3D2&h=AT0 ok",
-                   "see https://a.example/p?id=1 ok", {{"fbclid", "2"}},
+        UnwrapCase{"",
+                   "see https://l.facebook.com/l.php?u=https%3A%2F%2Fa.example%2Fp%3Fid%3D1%26fbclid%3D2&h=AT0 ok",
+                   "see https://a.example/p?id=1 ok",
+                   {{"fbclid", "2"}},
                    {{"https://l.facebook.com/l.php?u=https%3A%2F%2Fa.example%2Fp%3Fid%3D1%26fbclid%3D2&h=AT0",
                      "https://a.example/p?id=1&fbclid=2"}}},
         // A target without trackers: the link changed, nothing was removed.
-        UnwrapCase{"", "https://out.reddit.com/t3_x?url=https%3A%2F%2Fa.example%2F&token=1", "https://a.example/", {},
+        UnwrapCase{"",
+                   "https://out.reddit.com/t3_x?url=https%3A%2F%2Fa.example%2F&token=1",
+                   "https://a.example/",
+                   {},
                    {{"https://out.reddit.com/t3_x?url=https%3A%2F%2Fa.example%2F&token=1", "https://a.example/"}}},
         // With the user's rules: a shop's own tag on the target's host.
         UnwrapCase{"shop.example: sp_csd",
-                   "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.shop.example%2Fdp%3Fsp_csd%3D9%26k%3D1&data=1",
-                   "https://www.shop.example/dp?k=1", {{"sp_csd", "9"}},
-                   {{"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.shop.example%2Fdp%3Fsp_csd%3D9%26k%3D1&data=1",
+                   "https://eur01.safelinks.protection.outlook.com/"
+                   "?url=https%3A%2F%2Fwww.shop.example%2Fdp%3Fsp_csd%3D9%26k%3D1&data=1",
+                   "https://www.shop.example/dp?k=1",
+                   {{"sp_csd", "9"}},
+                   {{"https://eur01.safelinks.protection.outlook.com/"
+                     "?url=https%3A%2F%2Fwww.shop.example%2Fdp%3Fsp_csd%3D9%26k%3D1&data=1",
                      "https://www.shop.example/dp?sp_csd=9&k=1"}}},
         // Only the redirect link is unwrapped; the other link just loses its tracker.
-        UnwrapCase{"", "a https://x.example/?utm_source=1 b www.google.com/url?q=https://a.example/ c",
-                   "a https://x.example/ b https://a.example/ c", {{"utm_source", "1"}},
+        UnwrapCase{"",
+                   "a https://x.example/?utm_source=1 b www.google.com/url?q=https://a.example/ c",
+                   "a https://x.example/ b https://a.example/ c",
+                   {{"utm_source", "1"}},
                    {{"http://www.google.com/url?q=https://a.example/", "https://a.example/"}}},
         // A user rule naming the target parameter does not stop unwrapping.
-        UnwrapCase{"url", "(https://out.reddit.com/?url=https://a.example/wiki/C_(x))",
-                   "(https://a.example/wiki/C_(x))", {},
+        UnwrapCase{"url",
+                   "(https://out.reddit.com/?url=https://a.example/wiki/C_(x))",
+                   "(https://a.example/wiki/C_(x))",
+                   {},
                    {{"https://out.reddit.com/?url=https://a.example/wiki/C_(x)", "https://a.example/wiki/C_(x)"}}}));
 
 TEST(CleanWithUnwrapping, IgnoredHostsApplyToTheRedirectorAndToTheTarget) {
@@ -179,7 +192,8 @@ TEST(CleanWithUnwrapping, IgnoredHostsApplyToTheRedirectorAndToTheTarget) {
 
 TEST(CleanWithUnwrapping, ALinkCleansToItsTarget) {
     auto cleaner = unwrappingCleaner();
-    const auto [link, removed] = cleaner.clean(Url{"https://duckduckgo.com/l/?uddg=https%3A%2F%2Fa.example%2F%3Fgclid%3D1"});
+    const auto [link, removed] =
+        cleaner.clean(Url{"https://duckduckgo.com/l/?uddg=https%3A%2F%2Fa.example%2F%3Fgclid%3D1"});
     EXPECT_EQ(link, "https://a.example/");
     EXPECT_EQ(removed, (std::vector<RemovedQueryItem>{{"gclid", "1"}}));
     // The next text starts with nothing unwrapped.

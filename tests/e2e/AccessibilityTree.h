@@ -24,10 +24,9 @@ const QString atspiRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 // The AT-SPI states a test looks at, by their numbers in AtspiStateType.
 const std::pair<int, const char*> atspiStateNames[] = {
-    {1, "active"},     {4, "checked"},    {7, "editable"},   {8, "enabled"},    {11, "focusable"},
-    {12, "focused"},   {16, "modal"},     {17, "multi-line"}, {20, "pressed"},  {22, "selectable"},
-    {23, "selected"},  {24, "sensitive"}, {25, "showing"},   {26, "single-line"}, {30, "visible"},
-    {41, "checkable"}, {43, "read-only"},
+    {1, "active"},   {4, "checked"},      {7, "editable"}, {8, "enabled"},     {11, "focusable"}, {12, "focused"},
+    {16, "modal"},   {17, "multi-line"},  {20, "pressed"}, {22, "selectable"}, {23, "selected"},  {24, "sensitive"},
+    {25, "showing"}, {26, "single-line"}, {30, "visible"}, {41, "checkable"},  {43, "read-only"},
 };
 
 // One object of the tree as the reader saw it.
@@ -62,7 +61,8 @@ struct AccessibleNode {
         return found.isEmpty() ? nullptr : found.first();
     }
     const AccessibleNode* focused() const {
-        const QList<const AccessibleNode*> found = all([](const AccessibleNode& node) { return node.has(QStringLiteral("focused")); });
+        const QList<const AccessibleNode*> found =
+            all([](const AccessibleNode& node) { return node.has(QStringLiteral("focused")); });
         return found.isEmpty() ? nullptr : found.last();
     }
 
@@ -109,8 +109,8 @@ public:
     bool doAction(const AccessibleNode& node, const QString& action) {
         const int index = int(node.actions.indexOf(action));
         if (index < 0) return false;
-        const QDBusMessage reply = call(node.service, node.path, QStringLiteral("org.a11y.atspi.Action"),
-                                        QStringLiteral("DoAction"), {index});
+        const QDBusMessage reply =
+            call(node.service, node.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {index});
         return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
     }
 
@@ -122,8 +122,8 @@ private:
         return bus_.call(message, QDBus::Block, 3000);
     }
     QVariant property(const QString& service, const QString& path, const QString& name) {
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {atspiAccessible, name});
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {atspiAccessible, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
@@ -158,12 +158,14 @@ private:
             QList<uint> words;
             state.arguments().first().value<QDBusArgument>() >> words;
             for (const auto& [bit, stateName] : atspiStateNames) {
-                if (bit / 32 < words.size() && (words[bit / 32] >> (bit % 32)) & 1u) node.states << QString::fromLatin1(stateName);
+                if (bit / 32 < words.size() && (words[bit / 32] >> (bit % 32)) & 1u)
+                    node.states << QString::fromLatin1(stateName);
             }
         }
         const QDBusMessage interfaces = call(service, path, atspiAccessible, QStringLiteral("GetInterfaces"));
         if (interfaces.arguments().value(0).toStringList().contains(QStringLiteral("org.a11y.atspi.Action"))) {
-            const QDBusMessage actions = call(service, path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
+            const QDBusMessage actions =
+                call(service, path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
             if (actions.type() == QDBusMessage::ReplyMessage && !actions.arguments().isEmpty()) {
                 const QDBusArgument list = actions.arguments().first().value<QDBusArgument>();
                 list.beginArray();
@@ -201,12 +203,14 @@ protected:
         if (!QFileInfo(launcher).isExecutable())
             GTEST_SKIP() << launcher.toStdString() << " is missing (at-spi2-core; scripts/setup installs it)";
 
-        Program& session = start(QStringLiteral("dbus-daemon"),
-                                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                  QStringLiteral("--address=unix:path=") + path(QStringLiteral("bus"))},
-                                 QProcess::SeparateChannels);
+        Program& session =
+            start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                   QStringLiteral("--address=unix:path=") + path(QStringLiteral("bus"))},
+                  QProcess::SeparateChannels);
         if (!session.waitFor("\n", 10000))
-            GTEST_SKIP() << "no session bus: dbus-daemon did not start: " << session.process->readAllStandardError().toStdString();
+            GTEST_SKIP() << "no session bus: dbus-daemon did not start: "
+                         << session.process->readAllStandardError().toStdString();
         const QString sessionAddress = QString::fromUtf8(session.output.trimmed());
         // Everything started from here on, the application too, is on this bus;
         // the accessibility bus's socket goes to the test's XDG_RUNTIME_DIR.
@@ -214,8 +218,10 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         start(launcher, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
 
-        QDBusConnection sessionBus = QDBusConnection::connectToBus(sessionAddress, connectionName(QStringLiteral("session")));
-        if (!sessionBus.isConnected()) GTEST_SKIP() << "cannot reach the session bus at " << sessionAddress.toStdString();
+        QDBusConnection sessionBus =
+            QDBusConnection::connectToBus(sessionAddress, connectionName(QStringLiteral("session")));
+        if (!sessionBus.isConnected())
+            GTEST_SKIP() << "cannot reach the session bus at " << sessionAddress.toStdString();
         QString a11yAddress;
         eventually([&] {
             const QDBusMessage reply = sessionBus.call(
@@ -244,12 +250,14 @@ protected:
     // moment after they appear); the last tree read when the time is up.
     AccessibleNode treeWhen(const std::function<bool(const AccessibleNode&)>& ready, int timeoutMs = patienceMs) {
         AccessibleNode tree;
-        eventually([&] {
-            std::optional<AccessibleNode> read = reader->application(QStringLiteral("Orvane"));
-            if (!read) return false;
-            tree = std::move(*read);
-            return !tree.all(ready).isEmpty();
-        }, timeoutMs, 100);
+        eventually(
+            [&] {
+                std::optional<AccessibleNode> read = reader->application(QStringLiteral("Orvane"));
+                if (!read) return false;
+                tree = std::move(*read);
+                return !tree.all(ready).isEmpty();
+            },
+            timeoutMs, 100);
         return tree;
     }
     AccessibleNode treeWith(const QString& role, const QString& name, int timeoutMs = patienceMs) {

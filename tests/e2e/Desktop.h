@@ -130,7 +130,8 @@ struct Preferences {
         return value.toString().toLongLong();
     }
     QByteArray bytes(const QString& key) const {
-        return QByteArray::fromBase64(values.value(key).toObject().value(QStringLiteral("bytes")).toString().toLatin1());
+        return QByteArray::fromBase64(
+            values.value(key).toObject().value(QStringLiteral("bytes")).toString().toLatin1());
     }
     QJsonArray history() const { return QJsonDocument::fromJson(bytes(QStringLiteral("historyEntries"))).array(); }
     QStringList eventNames() const {
@@ -150,14 +151,18 @@ protected:
         }
         ASSERT_TRUE(home.isValid());
         for (const char* folder : {"config", "data", "cache", "runtime"}) ASSERT_TRUE(QDir(home.path()).mkpath(folder));
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         // Xvfb picks a free display itself and says which.
-        Program& xvfb = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                       QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()), QStringLiteral("-nolisten"),
-                                                       QStringLiteral("tcp"), QStringLiteral("-noreset")},
-                              QProcess::SeparateChannels);
-        ASSERT_TRUE(xvfb.waitFor("\n", 10000)) << "Xvfb did not start: " << xvfb.process->readAllStandardError().toStdString();
+        Program& xvfb =
+            start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                  QProcess::SeparateChannels);
+        ASSERT_TRUE(xvfb.waitFor("\n", 10000))
+            << "Xvfb did not start: " << xvfb.process->readAllStandardError().toStdString();
         display = QStringLiteral(":") + QString::fromLatin1(xvfb.output.trimmed());
 
         environment = QProcessEnvironment::systemEnvironment();
@@ -178,14 +183,14 @@ protected:
         Program& backdrop = start(helperPath, {QStringLiteral("wallpaper")});
         ASSERT_TRUE(backdrop.waitFor("ready")) << backdrop.output.toStdString();
         if (withCompositor) startCompositor();
-        start(QStringLiteral("trayer"), {QStringLiteral("--edge"), trayEdge, QStringLiteral("--align"),
-                                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                         QStringLiteral("--height"), QStringLiteral("26"), QStringLiteral("--SetDockType"),
-                                         QStringLiteral("true"), QStringLiteral("--SetPartialStrut"),
-                                         trayReservesStrut ? QStringLiteral("true") : QStringLiteral("false"),
-                                         QStringLiteral("--transparent"), QStringLiteral("true"),
-                                         QStringLiteral("--alpha"), QStringLiteral("60"), QStringLiteral("--tint"),
-                                         QStringLiteral("0xe8e8ec")});
+        start(
+            QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), trayEdge, QStringLiteral("--align"), QStringLiteral("right"),
+             QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("26"),
+             QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--SetPartialStrut"),
+             trayReservesStrut ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("--transparent"),
+             QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("60"), QStringLiteral("--tint"),
+             QStringLiteral("0xe8e8ec")});
     }
 
     // The compositing manager (xcompmgr); started with the desktop unless
@@ -310,13 +315,15 @@ protected:
     }
 
     QString clipboardText(int timeoutMs = patienceMs) {
-        return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                              QStringLiteral("clipboard")}, {}, timeoutMs));
+        return QString::fromUtf8(run(QStringLiteral("xclip"),
+                                     {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+                                     {}, timeoutMs));
     }
     QStringList clipboardTargets() {
-        return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                              QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                              QStringLiteral("TARGETS")}, {}, 2000))
+        return QString::fromUtf8(run(QStringLiteral("xclip"),
+                                     {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), QStringLiteral("TARGETS")},
+                                     {}, 2000))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     bool waitForClipboard(const QString& expected, int timeoutMs = patienceMs) {
@@ -326,8 +333,9 @@ protected:
     // A visible window of the application that fits `wanted`.
     template <typename Predicate>
     std::optional<WindowFrame> visibleWindow(Predicate wanted) {
-        const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                              QStringLiteral("--class"), QStringLiteral("orvane")});
+        const QByteArray ids =
+            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--class"), QStringLiteral("orvane")});
         for (const QByteArray& id : ids.split('\n')) {
             if (id.trimmed().isEmpty()) continue;
             const std::optional<WindowFrame> frame = geometry(id.trimmed());
@@ -340,8 +348,8 @@ protected:
         return visibleWindow([&](const WindowFrame& frame) { return frame.width == width && frame.height == height; });
     }
     std::optional<WindowFrame> geometry(const QByteArray& id) {
-        const QByteArray shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                                                QString::fromLatin1(id)});
+        const QByteArray shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                 QStringLiteral("--shell"), QString::fromLatin1(id)});
         WindowFrame frame;
         frame.id = id.toULongLong();
         int found = 0;
@@ -349,10 +357,14 @@ protected:
             const QList<QByteArray> pair = line.split('=');
             if (pair.size() != 2) continue;
             const int value = pair[1].toInt();
-            if (pair[0] == "X") frame.x = value, ++found;
-            else if (pair[0] == "Y") frame.y = value, ++found;
-            else if (pair[0] == "WIDTH") frame.width = value, ++found;
-            else if (pair[0] == "HEIGHT") frame.height = value, ++found;
+            if (pair[0] == "X")
+                frame.x = value, ++found;
+            else if (pair[0] == "Y")
+                frame.y = value, ++found;
+            else if (pair[0] == "WIDTH")
+                frame.width = value, ++found;
+            else if (pair[0] == "HEIGHT")
+                frame.height = value, ++found;
         }
         return found == 4 ? std::optional(frame) : std::nullopt;
     }
@@ -385,7 +397,8 @@ protected:
     std::optional<QPoint> pointerPosition() {
         std::optional<int> x, y;
         for (const QByteArray& line :
-             run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}).split('\n')) {
+             run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")})
+                 .split('\n')) {
             if (line.startsWith("X=")) x = line.mid(2).toInt();
             if (line.startsWith("Y=")) y = line.mid(2).toInt();
         }
@@ -418,15 +431,17 @@ protected:
         QElapsedTimer clock;
         clock.start();
         QList<std::pair<qint64, double>> looks;
-        const bool drawn = eventually([&] {
-            const double share = changedShare(grab(area), background, area);
-            looks.append({clock.elapsed(), share});
-            if (share < 0.5) return false;
-            qint64 steadySince = clock.elapsed();
-            for (auto it = looks.crbegin(); it != looks.crend() && qAbs(it->second - share) < 0.02; ++it)
-                steadySince = it->first;
-            return clock.elapsed() - steadySince >= steadyMs;
-        }, timeoutMs, lookIntervalMs);
+        const bool drawn = eventually(
+            [&] {
+                const double share = changedShare(grab(area), background, area);
+                looks.append({clock.elapsed(), share});
+                if (share < 0.5) return false;
+                qint64 steadySince = clock.elapsed();
+                for (auto it = looks.crbegin(); it != looks.crend() && qAbs(it->second - share) < 0.02; ++it)
+                    steadySince = it->first;
+                return clock.elapsed() - steadySince >= steadyMs;
+            },
+            timeoutMs, lookIntervalMs);
         if (!drawn) {
             std::printf("looks at the card (ms: share):");
             for (const auto& [ms, share] : looks) std::printf(" %lld:%.2f", ms, share);
@@ -444,29 +459,31 @@ protected:
     std::optional<QPoint> waitForColourRegion(const QRect& area, Matches matches, int minimumPixels,
                                               int minimumPerRow = 1) {
         std::optional<QRect> previous, found;
-        eventually([&] {
-            const QImage now = grab(area);
-            if (now.isNull()) return false;
-            QRect box;
-            int count = 0;
-            for (int y = 0; y < now.height(); ++y) {
-                QRect row;
-                int inRow = 0;
-                for (int x = 0; x < now.width(); ++x) {
-                    if (!matches(now.pixelColor(x, y))) continue;
-                    ++inRow;
-                    row |= QRect(x, y, 1, 1);
+        eventually(
+            [&] {
+                const QImage now = grab(area);
+                if (now.isNull()) return false;
+                QRect box;
+                int count = 0;
+                for (int y = 0; y < now.height(); ++y) {
+                    QRect row;
+                    int inRow = 0;
+                    for (int x = 0; x < now.width(); ++x) {
+                        if (!matches(now.pixelColor(x, y))) continue;
+                        ++inRow;
+                        row |= QRect(x, y, 1, 1);
+                    }
+                    if (inRow < minimumPerRow) continue;
+                    count += inRow;
+                    box |= row;
                 }
-                if (inRow < minimumPerRow) continue;
-                count += inRow;
-                box |= row;
-            }
-            const std::optional<QRect> current = count >= minimumPixels ? std::optional(box) : std::nullopt;
-            const bool steady = current && previous == current;
-            previous = current;
-            if (steady) found = current;
-            return steady;
-        }, patienceMs, lookIntervalMs);
+                const std::optional<QRect> current = count >= minimumPixels ? std::optional(box) : std::nullopt;
+                const bool steady = current && previous == current;
+                previous = current;
+                if (steady) found = current;
+                return steady;
+            },
+            patienceMs, lookIntervalMs);
         if (!found) return std::nullopt;
         return area.topLeft() + found->center();
     }
@@ -486,17 +503,19 @@ protected:
     // program's window to press on; its id goes to `backdropId`.
     void startOpenbox(qulonglong* backdropId = nullptr) {
         const QString missing = missingWindowManagerTool();
-        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
-            << "openbox did not take over the display";
+        ASSERT_TRUE(eventually([&] {
+            return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox");
+        })) << "openbox did not take over the display";
         const std::optional<WindowFrame> backdrop = waitForWindow(screenSize.width(), screenSize.height());
         ASSERT_TRUE(backdrop) << "no backdrop";
         const QString id = QString::number(backdrop->id);
         const int height = screenSize.height() - backdropTop - 40;
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QString::number(screenSize.width()),
-                                        QString::number(height), QStringLiteral("windowmove"), id, QStringLiteral("0"),
-                                        QString::number(backdropTop)});
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowsize"), id, QString::number(screenSize.width()), QString::number(height),
+             QStringLiteral("windowmove"), id, QStringLiteral("0"), QString::number(backdropTop)});
         ASSERT_TRUE(eventually([&] {
             const std::optional<WindowFrame> moved = geometry(id.toLatin1());
             return moved && moved->y == backdropTop && moved->height == height;
@@ -506,12 +525,13 @@ protected:
 
     // Keys as xdotool names them ("Tab", "shift+Tab", "Escape"), to the focused window.
     void pressKeys(const QString& keys) {
-        run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
-                                           keys.split(u' '));
+        run(QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
     }
 
     bool isActiveWindow(qulonglong id) {
-        const QByteArray active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        const QByteArray active =
+            run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
         return active.contains("0x" + QByteArray::number(id, 16));
     }
 
@@ -544,12 +564,14 @@ protected:
     // `area` of the screen once two looks in a row see the same picture.
     QImage steadyPictureOf(const QRect& area) {
         QImage previous, now;
-        eventually([&] {
-            now = grab(area);
-            const bool steady = !previous.isNull() && !now.isNull() && now == previous;
-            previous = now;
-            return steady;
-        }, patienceMs, lookIntervalMs);
+        eventually(
+            [&] {
+                now = grab(area);
+                const bool steady = !previous.isNull() && !now.isNull() && now == previous;
+                previous = now;
+                return steady;
+            },
+            patienceMs, lookIntervalMs);
         return now;
     }
 

@@ -45,10 +45,10 @@ std::optional<SessionUser> sessionUser(QString* why) {
     if (std::optional<SessionUser> user = lookUp()) return user;
     QProcess useradd;
     useradd.setProcessChannelMode(QProcess::MergedChannels);
-    useradd.start(QStringLiteral("useradd"), {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                                              QStringLiteral("--home-dir"), QStringLiteral("/nonexistent"),
-                                              QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
-                                              QString::fromLatin1(sessionUserName)});
+    useradd.start(QStringLiteral("useradd"),
+                  {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
+                   QStringLiteral("/nonexistent"), QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                   QString::fromLatin1(sessionUserName)});
     useradd.waitForFinished(30000);
     // Another test may have made it meanwhile: what counts is that it exists now.
     if (std::optional<SessionUser> user = lookUp()) return user;
@@ -81,9 +81,10 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
         }
-        const QString compositorBinary =
-            QStandardPaths::findExecutable(GetParam() == Compositor::sway ? QStringLiteral("sway") : QStringLiteral("kwin_wayland"));
-        if (compositorBinary.isEmpty()) GTEST_SKIP() << compositorName(GetParam()) << " is not installed (scripts/setup installs it)";
+        const QString compositorBinary = QStandardPaths::findExecutable(
+            GetParam() == Compositor::sway ? QStringLiteral("sway") : QStringLiteral("kwin_wayland"));
+        if (compositorBinary.isEmpty())
+            GTEST_SKIP() << compositorName(GetParam()) << " is not installed (scripts/setup installs it)";
         namespaced = ::geteuid() == 0;
         if (namespaced) {
             for (const char* tool : {"unshare", "nsenter", "setpriv", "useradd"}) {
@@ -97,13 +98,15 @@ protected:
         user = *found;
 
         ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"config", "data", "cache", "runtime", "compositor"}) ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        for (const char* folder : {"config", "data", "cache", "runtime", "compositor"})
+            ASSERT_TRUE(QDir(home.path()).mkpath(folder));
         writeFile(QStringLiteral("session"), sessionScript);
-        QFile::setPermissions(path("session"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path("session"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY",
-                                 "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY",
+                                 "XAUTHORITY", "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
@@ -154,7 +157,8 @@ protected:
     // The folder and all in it become the user's; only the user may enter.
     void handOverHome() {
         QProcess chown;
-        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(user.uid).arg(user.gid), home.path()});
+        chown.start(QStringLiteral("chown"),
+                    {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(user.uid).arg(user.gid), home.path()});
         chown.waitForFinished(10000);
         for (const QString& folder : {home.path(), path(QStringLiteral("runtime"))})
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -173,8 +177,12 @@ protected:
             // The same file name in a folder of its own, without the capabilities.
             const QString copy = path(QStringLiteral("compositor/kwin_wayland"));
             ASSERT_TRUE(QFile::copy(binary, copy));
-            command = {copy, QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"),
-                       QStringLiteral("orvane-kwin"), path(QStringLiteral("session"))};
+            command = {copy,
+                       QStringLiteral("--virtual"),
+                       QStringLiteral("--xwayland"),
+                       QStringLiteral("--socket"),
+                       QStringLiteral("orvane-kwin"),
+                       path(QStringLiteral("session"))};
         }
         handOverHome();
 
@@ -185,16 +193,18 @@ protected:
         compositor->setProcessEnvironment(compositorEnvironment);
         compositor->setWorkingDirectory(home.path());
         if (namespaced) {
-            compositor->start(QStringLiteral("unshare"),
-                                       QStringList{QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"),
-                                                   QStringLiteral("-c"), QString::fromLatin1(namespaceScript), QStringLiteral("sh"),
-                                                   home.path(), QStringLiteral("%1:%2").arg(user.uid).arg(user.gid)} +
-                                           command);
+            compositor->start(
+                QStringLiteral("unshare"),
+                QStringList{QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("sh"),
+                            QStringLiteral("-c"), QString::fromLatin1(namespaceScript), QStringLiteral("sh"),
+                            home.path(), QStringLiteral("%1:%2").arg(user.uid).arg(user.gid)} +
+                    command);
         } else {
             compositor->start(command.first(), command.mid(1));
         }
         if (!compositor->waitForStarted(5000))
-            GTEST_SKIP() << compositorName(GetParam()) << " cannot be started: " << compositor->errorString().toStdString();
+            GTEST_SKIP() << compositorName(GetParam())
+                         << " cannot be started: " << compositor->errorString().toStdString();
 
         // The session script writes down the session's displays once they are up.
         const QString sessionFile = path(QStringLiteral("session.env"));
@@ -205,8 +215,10 @@ protected:
         if (!QFileInfo::exists(sessionFile)) {
             compositor->kill();
             compositor->waitForFinished(1000);
-            GTEST_SKIP() << compositorName(GetParam()) << (ended ? " ended before its session was up" : " did not bring its session up")
-                         << " (exit code " << compositor->exitCode() << "):\n" << compositorLog().toStdString();
+            GTEST_SKIP() << compositorName(GetParam())
+                         << (ended ? " ended before its session was up" : " did not bring its session up")
+                         << " (exit code " << compositor->exitCode() << "):\n"
+                         << compositorLog().toStdString();
         }
         QFile file(sessionFile);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -216,7 +228,8 @@ protected:
             environment.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
         }
         if (!environment.contains(QStringLiteral("DISPLAY")))
-            GTEST_SKIP() << compositorName(GetParam()) << " started without XWayland:\n" << compositorLog().toStdString();
+            GTEST_SKIP() << compositorName(GetParam()) << " started without XWayland:\n"
+                         << compositorLog().toStdString();
         ASSERT_TRUE(environment.contains(QStringLiteral("WAYLAND_DISPLAY"))) << compositorLog().toStdString();
     }
 
@@ -244,8 +257,9 @@ protected:
         process.setProgram(QStringLiteral("nsenter"));
         process.setArguments(QStringList{QStringLiteral("--target"), QString::number(compositor->processId()),
                                          QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("setpriv"),
-                                         QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
-                                         QStringLiteral("--init-groups"), reachable(program)} +
+                                         QStringLiteral("--reuid=%1").arg(user.uid),
+                                         QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--init-groups"),
+                                         reachable(program)} +
                              arguments);
     }
 
@@ -278,7 +292,8 @@ protected:
     };
     // Runs a short command in the session; its exit code (-1 when it had to
     // be ended) and standard output.
-    Ran run(const QString& program, const QStringList& arguments, const QByteArray& input = {}, int timeoutMs = patienceMs) {
+    Ran run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+            int timeoutMs = patienceMs) {
         QProcess process;
         prepare(process, program, arguments);
         // wl-copy and xclip -i stay behind to serve what they copied; they
@@ -295,7 +310,8 @@ protected:
             process.waitForFinished(1000);
             return {};
         }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput()};
     }
 
     // Copies as a Wayland program: wl-copy serves the text in the background
@@ -326,11 +342,13 @@ protected:
     // Copies as an X11 program; XWayland hands it on only while one of its
     // windows has the focus.
     void x11Copy(const QString& text) {
-        copyWith(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
+        copyWith(QStringLiteral("xclip"),
+                 {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
     }
     QString x11Paste(int timeoutMs = 2000) {
-        const Ran pasted = run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
-                               {}, timeoutMs);
+        const Ran pasted =
+            run(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, {}, timeoutMs);
         return pasted.exitCode == 0 ? QString::fromUtf8(pasted.output) : QString();
     }
 
@@ -345,12 +363,15 @@ protected:
         // The window hears of its focus before the compositor has made it its
         // active window, and KWin hands on an X11 copy only after that; it
         // says so in _NET_ACTIVE_WINDOW.
-        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("window (\\d+)")).match(QString::fromUtf8(window.output));
+        const QRegularExpressionMatch id =
+            QRegularExpression(QStringLiteral("window (\\d+)")).match(QString::fromUtf8(window.output));
         const QString hex = QStringLiteral("0x%1").arg(id.captured(1).toULongLong(), 0, 16);
         EXPECT_TRUE(eventually([&] {
-            const Ran active = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+            const Ran active =
+                run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
             return id.hasMatch() && QString::fromUtf8(active.output).trimmed().endsWith(hex);
-        })) << "the compositor never made the window active: " << window.output.toStdString();
+        })) << "the compositor never made the window active: "
+            << window.output.toStdString();
         return window;
     }
 
@@ -380,7 +401,8 @@ protected:
     }
     static QStringList originals(const Preferences& stored) {
         QStringList texts;
-        for (const QJsonValue entry : stored.history()) texts << entry.toObject().value(QStringLiteral("originalText")).toString();
+        for (const QJsonValue entry : stored.history())
+            texts << entry.toObject().value(QStringLiteral("originalText")).toString();
         return texts;
     }
 

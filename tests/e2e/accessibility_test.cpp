@@ -11,10 +11,10 @@ const QString switchName = QStringLiteral("Auto-clean copied links");
 
 // The roles a person works or reads; every one of them needs a name.
 bool needsName(const AccessibleNode& node) {
-    static const QStringList roles = {QStringLiteral("label"),       QStringLiteral("heading"),
-                                      QStringLiteral("push button"), QStringLiteral("check box"),
+    static const QStringList roles = {QStringLiteral("label"),        QStringLiteral("heading"),
+                                      QStringLiteral("push button"),  QStringLiteral("check box"),
                                       QStringLiteral("radio button"), QStringLiteral("page tab"),
-                                      QStringLiteral("text"),        QStringLiteral("alert message")};
+                                      QStringLiteral("text"),         QStringLiteral("alert message")};
     return roles.contains(node.role) && node.has(QStringLiteral("showing"));
 }
 QStringList unnamed(const AccessibleNode& tree) {
@@ -46,12 +46,14 @@ protected:
         return popoverIn(treeWhen(isShownSwitch));
     }
     static bool isShownSwitch(const AccessibleNode& node) {
-        return node.role == QLatin1String("check box") && node.name == switchName && node.has(QStringLiteral("showing"));
+        return node.role == QLatin1String("check box") && node.name == switchName &&
+               node.has(QStringLiteral("showing"));
     }
     // The frame that holds the popover's heading.
     static std::optional<AccessibleNode> popoverIn(const AccessibleNode& tree) {
         for (const AccessibleNode& window : tree.children)
-            if (window.find(QStringLiteral("heading"), QStringLiteral("Orvane")) && !window.all(isShownSwitch).isEmpty())
+            if (window.find(QStringLiteral("heading"), QStringLiteral("Orvane")) &&
+                !window.all(isShownSwitch).isEmpty())
                 return window;
         return std::nullopt;
     }
@@ -72,10 +74,12 @@ protected:
     }
     // Waits until the tree holds a showing node of that role and name, focused when asked.
     bool eventuallyShows(const QString& role, const QString& name, const QString& state = {}) {
-        const AccessibleNode tree = treeWhen([&](const AccessibleNode& node) {
-            return node.role == role && node.name == name && node.has(QStringLiteral("showing")) &&
-                   (state.isEmpty() || node.has(state));
-        }, patienceMs);
+        const AccessibleNode tree = treeWhen(
+            [&](const AccessibleNode& node) {
+                return node.role == role && node.name == name && node.has(QStringLiteral("showing")) &&
+                       (state.isEmpty() || node.has(state));
+            },
+            patienceMs);
         const AccessibleNode* node = tree.find(role, name);
         if (node && node->has(QStringLiteral("showing")) && (state.isEmpty() || node->has(state))) return true;
         std::printf("the tree:\n%s", qPrintable(tree.dump()));
@@ -109,11 +113,11 @@ TEST_F(Accessible, ThePopoverNamesEveryControl) {
     EXPECT_TRUE(eventually([&] {
         const std::optional<AccessibleNode> now = popoverNow();
         const AccessibleNode* read = now ? now->find(QStringLiteral("check box"), switchName) : nullptr;
-        return read && !read->has(QStringLiteral("checked")) && showing(*now, QStringLiteral("label"), QStringLiteral("Paused"));
+        return read && !read->has(QStringLiteral("checked")) &&
+               showing(*now, QStringLiteral("label"), QStringLiteral("Paused"));
     })) << "the switch did not turn off";
-    EXPECT_TRUE(eventually([&] {
-        return preferences().values.value("autoCleanEnabled").toObject().value("bool") == QJsonValue(false);
-    }));
+    EXPECT_TRUE(eventually(
+        [&] { return preferences().values.value("autoCleanEnabled").toObject().value("bool") == QJsonValue(false); }));
 }
 
 // After a cleaning: the links before and after, the count and the History
@@ -195,9 +199,13 @@ TEST_F(Accessible, TheNoticeAndTheWarningAreRead) {
     std::printf("%s", qPrintable(warning.dump()));
     EXPECT_TRUE(showing(warning, QStringLiteral("label"), QStringLiteral("Trackers found")));
     EXPECT_TRUE(showing(warning, QStringLiteral("label"), QStringLiteral("2 removed")));
-    EXPECT_FALSE(warning.all([](const AccessibleNode& node) {
-        return node.role == QLatin1String("label") && node.name.startsWith(QStringLiteral("https://shop.example.org/"));
-    }).isEmpty()) << "the link is not read";
+    EXPECT_FALSE(warning
+                     .all([](const AccessibleNode& node) {
+                         return node.role == QLatin1String("label") &&
+                                node.name.startsWith(QStringLiteral("https://shop.example.org/"));
+                     })
+                     .isEmpty())
+        << "the link is not read";
     EXPECT_EQ(unnamed(warning), QStringList());
     const AccessibleNode* clean = warning.find(QStringLiteral("push button"), QStringLiteral("Clean Link"));
     ASSERT_TRUE(clean);
@@ -230,11 +238,13 @@ TEST_F(Accessible, TheSettingsWindowNamesEveryControl) {
 
     for (const char* tab : {"General", "Cleaning", "History"})
         EXPECT_TRUE(tree.find(QStringLiteral("page tab"), QString::fromUtf8(tab))) << tab;
-    for (const char* toggle : {"Auto-clean copied links", "Ask before cleaning", "Start at Login", "Share anonymous usage data"})
+    for (const char* toggle :
+         {"Auto-clean copied links", "Ask before cleaning", "Start at Login", "Share anonymous usage data"})
         EXPECT_TRUE(tree.find(QStringLiteral("check box"), QString::fromUtf8(toggle))) << toggle;
     const std::pair<const char*, QStringList> pickers[] = {
         {"App language", {QStringLiteral("System"), QStringLiteral("English"), QStringLiteral("German")}},
-        {"Theme", {QStringLiteral("Aurora"), QStringLiteral("Ocean"), QStringLiteral("Light"), QStringLiteral("Graphite")}},
+        {"Theme",
+         {QStringLiteral("Aurora"), QStringLiteral("Ocean"), QStringLiteral("Light"), QStringLiteral("Graphite")}},
     };
     for (const auto& [title, choices] : pickers) {
         const QList<const AccessibleNode*> groups = tree.all([&](const AccessibleNode& node) {
@@ -253,9 +263,11 @@ TEST_F(Accessible, TheSettingsWindowNamesEveryControl) {
     // The counters: one label each, the caption with its number.
     for (const char* caption : {"Links cleaned", "Trackers removed", "Cleaned today"}) {
         EXPECT_FALSE(tree.all([&](const AccessibleNode& node) {
-            return node.role == QLatin1String("label") && node.name.startsWith(QString::fromUtf8(caption)) &&
-                   node.name.endsWith(u'0');
-        }).isEmpty()) << caption;
+                             return node.role == QLatin1String("label") &&
+                                    node.name.startsWith(QString::fromUtf8(caption)) && node.name.endsWith(u'0');
+                         })
+                         .isEmpty())
+            << caption;
     }
     const AccessibleNode* editor = tree.find(QStringLiteral("text"), QStringLiteral("Ignored Domains"));
     ASSERT_TRUE(editor) << "the ignored-domains editor has no name";
@@ -263,7 +275,8 @@ TEST_F(Accessible, TheSettingsWindowNamesEveryControl) {
     // Hidden tabs are in the tree too: none of them has a control without a name.
     const QList<const AccessibleNode*> nameless = tree.all([](const AccessibleNode& node) {
         static const QStringList roles = {QStringLiteral("push button"), QStringLiteral("check box"),
-                                          QStringLiteral("radio button"), QStringLiteral("page tab"), QStringLiteral("text")};
+                                          QStringLiteral("radio button"), QStringLiteral("page tab"),
+                                          QStringLiteral("text")};
         return roles.contains(node.role) && node.name.trimmed().isEmpty();
     });
     EXPECT_TRUE(nameless.isEmpty()) << "a " << nameless.value(0, nullptr)->role.toStdString() << " without a name";
@@ -282,8 +295,9 @@ TEST_F(Accessible, TheArrowKeysMoveAPickersChoice) {
     pressKeys(QStringLiteral("Left"));
     EXPECT_TRUE(eventuallyShows(QStringLiteral("radio button"), QStringLiteral("Light"), QStringLiteral("checked")));
     EXPECT_TRUE(eventuallyShows(QStringLiteral("radio button"), QStringLiteral("Light"), QStringLiteral("focused")));
-    EXPECT_TRUE(eventually([&] { return preferences().values.value("appTheme").toObject().value("string") == QJsonValue("light"); }))
-        << QJsonDocument(preferences().values).toJson().toStdString();
+    EXPECT_TRUE(eventually([&] {
+        return preferences().values.value("appTheme").toObject().value("string") == QJsonValue("light");
+    })) << QJsonDocument(preferences().values).toJson().toStdString();
     pressKeys(QStringLiteral("Right"));
     EXPECT_TRUE(eventuallyShows(QStringLiteral("radio button"), QStringLiteral("Graphite"), QStringLiteral("checked")));
 
@@ -292,7 +306,8 @@ TEST_F(Accessible, TheArrowKeysMoveAPickersChoice) {
     const AccessibleNode* ocean = now.find(QStringLiteral("radio button"), QStringLiteral("Ocean"));
     ASSERT_TRUE(ocean);
     ASSERT_TRUE(reader->doAction(*ocean, QStringLiteral("Toggle")));
-    EXPECT_TRUE(eventually([&] { return preferences().values.value("appTheme").toObject().value("string") == QJsonValue("ocean"); }));
+    EXPECT_TRUE(eventually(
+        [&] { return preferences().values.value("appTheme").toObject().value("string") == QJsonValue("ocean"); }));
     EXPECT_TRUE(eventuallyShows(QStringLiteral("radio button"), QStringLiteral("Ocean"), QStringLiteral("checked")));
 }
 
@@ -331,7 +346,8 @@ TEST_F(Accessible, TheHistoryAndItsDetailSheetNameEveryControl) {
     ASSERT_TRUE(eventuallyShows(QStringLiteral("push button"), QStringLiteral("Close")));
     const AccessibleNode withSheet = treeWith(QStringLiteral("push button"), QStringLiteral("Close"));
     const QList<const AccessibleNode*> sheets = withSheet.all([](const AccessibleNode& node) {
-        return node.find(QStringLiteral("push button"), QStringLiteral("Close")) && node.path != QLatin1String("/org/a11y/atspi/accessible/root");
+        return node.find(QStringLiteral("push button"), QStringLiteral("Close")) &&
+               node.path != QLatin1String("/org/a11y/atspi/accessible/root");
     });
     ASSERT_FALSE(sheets.isEmpty());
     const AccessibleNode& sheet = *sheets.first();

@@ -7,7 +7,9 @@
 
 namespace {
 
-QString burstLink(int i) { return QStringLiteral("https://shop.example.org/item?id=%1&utm_source=burst&fbclid=b%1").arg(i); }
+QString burstLink(int i) {
+    return QStringLiteral("https://shop.example.org/item?id=%1&utm_source=burst&fbclid=b%1").arg(i);
+}
 QString burstLinkCleaned(int i) { return QStringLiteral("https://shop.example.org/item?id=%1").arg(i); }
 
 // Ten different tracked links copied by another program one after the other,
@@ -47,7 +49,8 @@ TEST_P(Burst, LastCopyIsCleanedAndNothingIsRecordedTwice) {
     for (const QJsonValue entry : stored.history()) originals << entry.toObject().value("originalText").toString();
     EXPECT_EQ(stored.integer("totalCleaned"), originals.size()) << originals.join('\n').toStdString();
     EXPECT_EQ(QSet<QString>(originals.begin(), originals.end()).size(), originals.size())
-        << "a link recorded twice:\n" << originals.join('\n').toStdString();
+        << "a link recorded twice:\n"
+        << originals.join('\n').toStdString();
     EXPECT_TRUE(originals.contains(burstLink(copies - 1)));
     for (const QString& original : originals) {
         const bool fromBurst = original.startsWith(QStringLiteral("https://shop.example.org/item?id="));
@@ -59,10 +62,9 @@ TEST_P(Burst, LastCopyIsCleanedAndNothingIsRecordedTwice) {
                 static_cast<long long>(app->output.count("Cannot set X11 selection owner")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, Burst, ::testing::Values(0, 50, 100),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return QStringLiteral("Gap%1ms").arg(info.param).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Gaps, Burst, ::testing::Values(0, 50, 100), [](const ::testing::TestParamInfo<int>& info) {
+    return QStringLiteral("Gap%1ms").arg(info.param).toStdString();
+});
 
 // Text offered only as text/plain;charset=utf-8 is read like UTF8_STRING;
 // text whose bytes are not UTF-8 is left as it is, every byte of it.
@@ -77,9 +79,10 @@ TEST_F(Desktop, TextTargetsAndTextThatIsNotUtf8) {
     }
     Program& copier = offer({QStringLiteral("text/plain=@") + path("latin1.txt")});
     ASSERT_TRUE(copier.waitFor("served text/plain")) << copier.output.toStdString();
-    EXPECT_EQ(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                            QStringLiteral("-t"), QStringLiteral("UTF8_STRING")}),
-              notUtf8);
+    EXPECT_EQ(
+        run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), QStringLiteral("UTF8_STRING")}),
+        notUtf8);
 
     // Also the sentinel: once it is cleaned, the text before it has been dealt with.
     const QString greeting = QStringLiteral("Grüße ") + trackedLink;
@@ -109,8 +112,8 @@ TEST_F(Desktop, CleanedTextStaysPasteableAfterQuitWithoutAManager) {
     EXPECT_TRUE(running(*keeper));
     EXPECT_EQ(clipboardText(), cleanedLink);
     EXPECT_EQ(clipboardText(), cleanedLink) << "pasted twice";
-    EXPECT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                QString::number(*keeper)})
+    EXPECT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(*keeper)})
                     .trimmed()
                     .isEmpty())
         << "the keeper shows a window";
@@ -171,11 +174,14 @@ TEST_F(Desktop, ProgramFightingOverTheClipboardIsLeftAloneAfterAFewRewrites) {
     QByteArray seen;
     QElapsedTimer sinceChange;
     sinceChange.start();
-    EXPECT_TRUE(eventually([&] {
-        fighter.collect();
-        if (fighter.output != seen) seen = fighter.output, sinceChange.restart();
-        return sinceChange.elapsed() >= 1000;
-    }, 3 * patienceMs)) << "the fight goes on: " << fighter.output.toStdString() << app->output.toStdString();
+    EXPECT_TRUE(eventually(
+        [&] {
+            fighter.collect();
+            if (fighter.output != seen) seen = fighter.output, sinceChange.restart();
+            return sinceChange.elapsed() >= 1000;
+        },
+        3 * patienceMs))
+        << "the fight goes on: " << fighter.output.toStdString() << app->output.toStdString();
     EXPECT_EQ(clipboardText(), trackedLink);
     // One cleaning; a machine so busy that a return is seen late takes it
     // for a new copy, and may record one or two more before the fight ends.

@@ -75,7 +75,8 @@ TEST_F(Desktop, CleanTextImageAndSecretChangeNothing) {
     copyFile(path("picture.png"), QStringLiteral("image/png"));
     ASSERT_TRUE(clipboardTargets().contains("image/png"));
 
-    Program& secret = offer({QStringLiteral("text/plain=") + trackedLink, QStringLiteral("x-kde-passwordManagerHint=secret")});
+    Program& secret =
+        offer({QStringLiteral("text/plain=") + trackedLink, QStringLiteral("x-kde-passwordManagerHint=secret")});
     // The hint is all the application may look at.
     ASSERT_TRUE(secret.waitFor("served x-kde-passwordManagerHint")) << secret.output.toStdString();
 
@@ -85,9 +86,11 @@ TEST_F(Desktop, CleanTextImageAndSecretChangeNothing) {
     const Preferences stored = preferencesAfter(1);
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
     ASSERT_EQ(stored.history().size(), 1);
-    EXPECT_EQ(stored.history().first().toObject().value("originalText").toString(), QStringLiteral("sentinel ") + trackedLink);
+    EXPECT_EQ(stored.history().first().toObject().value("originalText").toString(),
+              QStringLiteral("sentinel ") + trackedLink);
     secret.collect();
-    EXPECT_FALSE(secret.output.contains("served text/plain")) << "the secret's text was read: " << secret.output.toStdString();
+    EXPECT_FALSE(secret.output.contains("served text/plain"))
+        << "the secret's text was read: " << secret.output.toStdString();
 }
 
 // Rich text (HTML with a plain alternative) leaves only the cleaned plain text.
@@ -142,7 +145,8 @@ TEST_P(TrackerWarning, ButtonCleans) {
     // the padding, the icon and the gap), below the title and the link.
     const QRect column(warning->x + 15 + 52 + 13, warning->y + 56, warning->width - 15 - 52 - 13, warning->height - 56);
     const std::optional<QPoint> button = waitForColourRegion(
-        column, [](const QColor& colour) { return colour.blue() > 180 && colour.red() < 90 && colour.green() < 170; }, 300);
+        column, [](const QColor& colour) { return colour.blue() > 180 && colour.red() < 90 && colour.green() < 170; },
+        300);
     ASSERT_TRUE(button) << "no button on the warning";
     click(button->x(), button->y());
     ASSERT_TRUE(waitForClipboard(cleanedLink)) << clipboardText().toStdString();

@@ -279,7 +279,9 @@ public:
     // A forgetful one says yes to every hand-over and keeps nothing, as the
     // X11 bridge of some Wayland compositors does.
     ClipboardManager(xcb_connection_t* connection, xcb_window_t window, bool forgetful)
-        : connection_(connection), window_(window), saveTargets_(internAtom(connection, "SAVE_TARGETS")),
+        : connection_(connection),
+          window_(window),
+          saveTargets_(internAtom(connection, "SAVE_TARGETS")),
           forgetful_(forgetful) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -326,8 +328,9 @@ int manager(bool forgetful) {
     if (!x11) return 1;
     xcb_connection_t* connection = x11->connection();
     const xcb_window_t window = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
-                      0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window,
+                      xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t selection = internAtom(connection, "CLIPBOARD_MANAGER");
     xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* owner =
@@ -395,7 +398,8 @@ int latency(int count, int spacingMs) {
         QElapsedTimer timer;
         timer.start();
         QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
         xclip.write(tracked);
         xclip.closeWriteChannel();
         xclip.waitForFinished(5000);
@@ -433,9 +437,11 @@ std::int64_t nowMs() {
 }
 
 std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
-    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
-    std::string name = reply ? std::string(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)))
-                             : std::string("?");
+    xcb_get_atom_name_reply_t* reply =
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+    std::string name =
+        reply ? std::string(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)))
+              : std::string("?");
     std::free(reply);
     return name;
 }
@@ -580,8 +586,8 @@ int slowOwner(int argc, char** argv) {
         for (Transfer& transfer : transfers) {
             if (transfer.waitingForDelete || transfer.nextMs > nowMs() || transfer.sent > text.size()) continue;
             const std::size_t size = std::min(chunk, text.size() - transfer.sent);
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, utf8, 8,
-                                size, text.data() + transfer.sent);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, utf8, 8, size,
+                                text.data() + transfer.sent);
             xcb_flush(connection);
             say("chunk " + QByteArray::number(qulonglong(size)));
             transfer.sent += size == 0 ? 1 : size;
@@ -621,6 +627,9 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("fighter") && arguments.size() == 2) return fighter(arguments[1]);
     if (command == QLatin1String("latency") && (arguments.size() == 2 || arguments.size() == 3))
         return latency(arguments[1].toInt(), arguments.value(2).toInt());
-    std::fprintf(stderr, "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | fighter TEXT | latency COUNT [SPACING_MS] | slow-owner never|delay MS|incr|incr-dies|drip|targets N TEXT\n");
+    std::fprintf(stderr,
+                 "usage: orvane-e2e-helper offer MIME=VALUE... | screenshot PATH | shooter | capture PATH BACKGROUND X "
+                 "Y W H MS | wallpaper | fullscreen | window X Y W H | screens | manager [forgetful] | fighter TEXT | "
+                 "latency COUNT [SPACING_MS] | slow-owner never|delay MS|incr|incr-dies|drip|targets N TEXT\n");
     return 2;
 }

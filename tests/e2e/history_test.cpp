@@ -17,7 +17,8 @@ const QRect listArea(24, 170, windowWidth - 48, windowHeight - 170 - 24);
 // texts: a few per cent of the list area. Redrawn times and hover stay far below.
 constexpr double changedList = 0.012, sameList = 0.004;
 
-const QString secondLink = QStringLiteral("https://news.example.net/story/7?utm_campaign=spring&utm_medium=social&gclid=Cj0KCQ");
+const QString secondLink =
+    QStringLiteral("https://news.example.net/story/7?utm_campaign=spring&utm_medium=social&gclid=Cj0KCQ");
 const QString secondCleaned = QStringLiteral("https://news.example.net/story/7");
 
 class History : public Desktop {
@@ -49,12 +50,14 @@ protected:
     // more than `share` of it (`more`), or to match it but for less (not `more`).
     bool listAreaBecomes(const WindowFrame& window, const QImage& before, bool more, double share) {
         double last = -1;
-        const bool reached = eventually([&] {
-            const QImage now = grab(onScreen(window));
-            if (now.size() != before.size()) return false;
-            last = changedShare(now.copy(listArea), before, listArea);
-            return more ? last > share : last < share;
-        }, patienceMs, lookIntervalMs);
+        const bool reached = eventually(
+            [&] {
+                const QImage now = grab(onScreen(window));
+                if (now.size() != before.size()) return false;
+                last = changedShare(now.copy(listArea), before, listArea);
+                return more ? last > share : last < share;
+            },
+            patienceMs, lookIntervalMs);
         if (!reached) std::printf("the list area differs by %.4f\n", last);
         return reached;
     }
@@ -67,8 +70,8 @@ protected:
         const QImage before = steadyPictureOf(onScreen(window));
         pressKeys(QStringLiteral("Tab"));
         const QImage after = steadyPictureOf(onScreen(window));
-        const QRect box = differingBox(before, after, QRect(0, 60, window.width, window.height - 60),
-                                       left.adjusted(-4, -4, 4, 4));
+        const QRect box =
+            differingBox(before, after, QRect(0, 60, window.width, window.height - 60), left.adjusted(-4, -4, 4, 4));
         if (box.isEmpty()) return std::nullopt;
         return box;
     }
@@ -114,7 +117,8 @@ TEST_F(History, TheOpenTabShowsCleaningsRestoresCopiesAndClears) {
     // a cleaning means none is coming.
     pressKeys(QStringLiteral("space"));
     ASSERT_TRUE(waitForClipboard(trackedLink)) << clipboardText().toStdString();
-    EXPECT_TRUE(holdsFor(1200, [&] { return clipboardText(2000) == trackedLink; }, 100))
+    EXPECT_TRUE(holdsFor(
+        1200, [&] { return clipboardText(2000) == trackedLink; }, 100))
         << "the restored original was cleaned again: " << clipboardText().toStdString();
     EXPECT_EQ(preferences().integer("totalCleaned"), 1);
     EXPECT_EQ(preferences().history().size(), 1);
@@ -183,8 +187,8 @@ TEST_F(History, ThePopoversHistoryButtonOpensTheHistoryTab) {
     const int tabWidth = (windowWidth - 2 * 18) / 3;
     const auto clickTab = [&](int index) {
         click(window->x + 18 + tabWidth * index + tabWidth / 2, window->y + 18 + 10);
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1200"),
-                                        QStringLiteral("740")});
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1200"), QStringLiteral("740")});
     };
     clickTab(0);
     ASSERT_TRUE(listAreaBecomes(*window, opened, true, changedList)) << "the General tab looks like the one opened";
@@ -218,8 +222,8 @@ TEST_F(History, TheDetailSheetIsCentredOnTheWindowAndOnlyCloses) {
         << "sheet centred at " << sheetCentre.x() << "," << sheetCentre.y() << ", window at " << windowCentre.x() << ","
         << windowCentre.y();
 
-    const QByteArray actions =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(sheet->id), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    const QByteArray actions = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(sheet->id),
+                                                             QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
     EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.toStdString();
     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();

@@ -25,7 +25,6 @@ protected:
         ASSERT_TRUE(icon) << "no tray icon";
     }
 
-
     // Chooses a tray menu entry by the keyboard: `upPresses` from the bottom
     // (1 is "Quit Orvane", 2 "Settings", 3 "History").
     void chooseFromMenu(int upPresses) {
@@ -64,9 +63,10 @@ protected:
         pressKeys(QStringList(presses, QStringLiteral("Tab")).join(u' '));
         const QImage after = steadyPicture(window);
         const QRect left = from ? QRect(0, from->y() - window.y - 16, window.width, 33) : QRect();
-        const QRect box = differingBox(before, after, QRect(0, padding + 2 * tabBarMiddle + 8, window.width,
-                                                           window.height - padding - 2 * tabBarMiddle - 8),
-                                         left);
+        const QRect box = differingBox(
+            before, after,
+            QRect(0, padding + 2 * tabBarMiddle + 8, window.width, window.height - padding - 2 * tabBarMiddle - 8),
+            left);
         if (box.isEmpty()) return std::nullopt;
         return QPoint(window.x, window.y) + box.center();
     }
@@ -82,20 +82,20 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     std::optional<WindowFrame> window = waitForSettings();
     ASSERT_TRUE(window) << "no settings window";
     EXPECT_TRUE(eventually([&] { return isActiveWindow(window->id); })) << "the settings window is not active";
-    EXPECT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->id), QStringLiteral("WM_NAME")})
-                    .contains("\"Orvane\""));
+    EXPECT_TRUE(
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->id), QStringLiteral("WM_NAME")})
+            .contains("\"Orvane\""));
     // Centred in the screen's free area (below the tray), give or take the frame.
     const QPoint centre(window->x + window->width / 2, window->y + window->height / 2);
-    EXPECT_LE((centre - QPoint(640, 26 + (800 - 26) / 2)).manhattanLength(), 60)
-        << window->x << "," << window->y;
+    EXPECT_LE((centre - QPoint(640, 26 + (800 - 26) / 2)).manhattanLength(), 60) << window->x << "," << window->y;
     screenshot(QStringLiteral("settings-general-openbox"));
 
     // The Cleaning tab, and a domain typed into its editor, stored as it is typed.
     const QPoint cleaningTab = tabCentre(*window, 1);
     click(cleaningTab.x(), cleaningTab.y());
     click(window->x + window->width / 2, window->y + window->height / 2 - 60);
-    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                                    QStringLiteral("news.example.org")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("news.example.org")});
     EXPECT_TRUE(eventually([&] {
         return preferences().values.value("ignoredDomainsText").toObject().value("string").toString() ==
                "news.example.org";
@@ -103,8 +103,8 @@ TEST_F(Settings, OpensFromTheTrayMenuInFrontAndComesBackWhereItWasLeft) {
     screenshot(QStringLiteral("settings-cleaning-openbox"));
 
     // Moved, then closed: hidden, the application runs on.
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window->id), QStringLiteral("120"),
-                                    QStringLiteral("90")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), QString::number(window->id), QStringLiteral("120"), QStringLiteral("90")});
     ASSERT_TRUE(eventually([&] {
         const std::optional<WindowFrame> moved = geometry(QByteArray::number(window->id));
         return moved && qAbs(moved->x - window->x) + qAbs(moved->y - window->y) > 40;
@@ -147,7 +147,8 @@ TEST_F(Settings, OpenedAgainFromAnotherDesktopComesToThatDesktop) {
     ASSERT_EQ(desktopOf(windowDesktop), 0);
 
     run(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("1")});
-    ASSERT_TRUE(eventually([&] { return desktopOf(currentDesktop) == 1; })) << "openbox did not go to the second desktop";
+    ASSERT_TRUE(eventually([&] { return desktopOf(currentDesktop) == 1; }))
+        << "openbox did not go to the second desktop";
     ASSERT_TRUE(eventually([&] { return !visibleWindow(windowWidth, windowHeight).has_value(); }))
         << "the window is seen on the second desktop before it was asked for";
 
@@ -234,14 +235,15 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
     const QPoint historyTab = tabCentre(*window, 2);
     click(historyTab.x(), historyTab.y());
     // The pointer leaves the tab bar: a tab under it is drawn hovered.
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1200"),
-                                    QStringLiteral("740")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1200"), QStringLiteral("740")});
     const QRect area(window->x, window->y, window->width, window->height);
     ASSERT_TRUE(eventually([&] { return changedShare(grab(area), general, QRect(QPoint(), area.size())) > 0.05; },
                            patienceMs, lookIntervalMs))
         << "the History tab did not show";
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(backdropId)});
-    ASSERT_TRUE(eventually([&] { return isActiveWindow(backdropId); })) << "the other application did not come in front";
+    ASSERT_TRUE(eventually([&] { return isActiveWindow(backdropId); }))
+        << "the other application did not come in front";
 
     Program& second = start(appPath, {});
     ASSERT_TRUE(second.process->waitForFinished(patienceMs)) << second.output.toStdString();
@@ -252,10 +254,13 @@ TEST_F(Settings, ASecondLaunchOpensTheGeneralTab) {
     EXPECT_TRUE(eventually([&] { return isActiveWindow(window->id); })) << "the settings window is not active";
     // General again: the picture of the first opening.
     const QRect shown(window->x, window->y, window->width, window->height);
-    EXPECT_TRUE(eventually([&] {
-        const QImage now = grab(shown);
-        return now.size() == general.size() && changedShare(now, general, QRect(QPoint(), shown.size())) < 0.01;
-    }, patienceMs, lookIntervalMs)) << "not the General tab";
+    EXPECT_TRUE(eventually(
+        [&] {
+            const QImage now = grab(shown);
+            return now.size() == general.size() && changedShare(now, general, QRect(QPoint(), shown.size())) < 0.01;
+        },
+        patienceMs, lookIntervalMs))
+        << "not the General tab";
 }
 
 // Quitting from the menu with the settings window open ends the process at
@@ -271,8 +276,8 @@ TEST_F(Settings, QuittingLeavesTheStoredFileComplete) {
     const QPoint cleaningTab = tabCentre(*window, 1);
     click(cleaningTab.x(), cleaningTab.y());
     click(window->x + window->width / 2, window->y + window->height / 2 - 60);
-    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                    QStringLiteral("intranet.example")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("intranet.example")});
     copy(trackedLink);
     ASSERT_TRUE(waitForClipboard(cleanedLink));
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uid_t nobody = ForeignSocketServer::nobody;
 
-
 struct stat statusOf(const QString& path) {
     struct stat status {};
     ::stat(QFile::encodeName(path).constData(), &status);
@@ -32,10 +31,11 @@ TEST_F(Desktop, AnotherUsersSocketInTheSharedTemporaryFolderIsNeverHandedOver) {
     // Another user gets there first: it takes the name Qt would give this
     // user's runtime folder and listens on "orvane.socket" beside it.
     const passwd* user = ::getpwuid(::geteuid());
-    const QByteArray runtime =
-        QFile::encodeName(QDir(shared.path()).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+    const QByteArray runtime = QFile::encodeName(
+        QDir(shared.path()).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
     ForeignSocketServer other;
-    ASSERT_TRUE(other.start(QFile::encodeName(QDir(shared.path()).filePath(QStringLiteral("orvane.socket"))), true, runtime));
+    ASSERT_TRUE(
+        other.start(QFile::encodeName(QDir(shared.path()).filePath(QStringLiteral("orvane.socket"))), true, runtime));
 
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), shared.path());
@@ -48,7 +48,8 @@ TEST_F(Desktop, AnotherUsersSocketInTheSharedTemporaryFolderIsNeverHandedOver) {
     EXPECT_EQ(statusOf(folder).st_uid, ::geteuid());
     EXPECT_EQ(statusOf(folder + "/orvane.socket").st_mode & 0777, 0600u);
     // Nothing of the application's in the shared folder.
-    for (const QFileInfo& entry : QDir(shared.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    for (const QFileInfo& entry :
+         QDir(shared.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         EXPECT_EQ(statusOf(entry.filePath()).st_uid, nobody) << entry.fileName().toStdString();
 
     // A second launch still finds this instance.

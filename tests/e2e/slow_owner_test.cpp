@@ -12,9 +12,9 @@ const QString stalledLink = QStringLiteral("https://shop.example.org/stalled?id=
 
 struct SlowOwner {
     const char* name;
-    QStringList mode;   // the helper's arguments after "slow-owner"
-    QByteArray said;    // the application's one line about the copy; none when
-                        // the owner's end empties the clipboard, a change of its own
+    QStringList mode;  // the helper's arguments after "slow-owner"
+    QByteArray said;   // the application's one line about the copy; none when
+                       // the owner's end empties the clipboard, a change of its own
 };
 void PrintTo(const SlowOwner& owner, std::ostream* out) { *out << owner.name; }
 
@@ -25,15 +25,15 @@ protected:
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(appPath, {});
-        return second.waitForFinished(patienceMs) && second.exitCode() == 0 &&
-               app->waitFor("orvane: reopen requested");
+        return second.waitForFinished(patienceMs) && second.exitCode() == 0 && app->waitFor("orvane: reopen requested");
     }
 };
 
 TEST_P(SlowOwnerTest, AppStaysResponsiveAndLeavesTheCopyAlone) {
     const SlowOwner& owner = GetParam();
     startApp();
-    Program& holder = start(helperPath, QStringList{QStringLiteral("slow-owner")} + owner.mode + QStringList{stalledLink});
+    Program& holder =
+        start(helperPath, QStringList{QStringLiteral("slow-owner")} + owner.mode + QStringList{stalledLink});
     ASSERT_TRUE(holder.waitFor("ready")) << holder.output.toStdString();
     ASSERT_TRUE(holder.waitFor("asked TARGETS")) << holder.output.toStdString();
 
@@ -66,12 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
     Owners, SlowOwnerTest,
     ::testing::Values(
         SlowOwner{"NeverAnswers", {QStringLiteral("never")}, "did not hand over its list of formats in time"},
-        SlowOwner{"AnswersIn3s", {QStringLiteral("delay"), QStringLiteral("3000")},
+        SlowOwner{"AnswersIn3s",
+                  {QStringLiteral("delay"), QStringLiteral("3000")},
                   "did not hand over its list of formats in time"},
         // Its end leaves the clipboard to nobody: that change replaces the read.
         SlowOwner{"DiesHalfwayThroughIncr", {QStringLiteral("incr-dies")}, {}},
         SlowOwner{"DripsAChunkASecond", {QStringLiteral("drip")}, "did not hand over its text in time"},
-        SlowOwner{"Offers50000Targets", {QStringLiteral("targets"), QStringLiteral("50000")},
+        SlowOwner{"Offers50000Targets",
+                  {QStringLiteral("targets"), QStringLiteral("50000")},
                   "offers more than 1024 formats"}),
     [](const ::testing::TestParamInfo<SlowOwner>& info) { return std::string(info.param.name); });
 

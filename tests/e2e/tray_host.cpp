@@ -69,8 +69,10 @@ MenuEntry readNode(const QDBusArgument& node, QList<MenuEntry>* children) {
 
 QString flagsOf(const QVariantMap& properties) {
     QStringList flags;
-    if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")) flags << QStringLiteral("separator");
-    if (properties.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark")) flags << QStringLiteral("checkmark");
+    if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+        flags << QStringLiteral("separator");
+    if (properties.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
+        flags << QStringLiteral("checkmark");
     if (properties.value(QStringLiteral("toggle-state")).toInt() == 1) flags << QStringLiteral("checked");
     if (!properties.value(QStringLiteral("enabled"), true).toBool()) flags << QStringLiteral("disabled");
     if (!properties.value(QStringLiteral("visible"), true).toBool()) flags << QStringLiteral("hidden");
@@ -103,7 +105,8 @@ public:
     std::optional<QList<MenuEntry>> layout(QString* error) {
         const std::optional<std::pair<QString, QString>> menu = menuOfItem(error);
         if (!menu) return std::nullopt;
-        QDBusMessage call = QDBusMessage::createMethodCall(menu->first, menu->second, menuInterface, QStringLiteral("GetLayout"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(menu->first, menu->second, menuInterface, QStringLiteral("GetLayout"));
         call << 0 << -1 << QStringList();
         const QDBusMessage reply = bus_.call(call);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
@@ -120,7 +123,8 @@ public:
         if (!entries) return false;
         for (const MenuEntry& entry : *entries) {
             if (entry.properties.value(QStringLiteral("label")).toString() != label) continue;
-            QDBusMessage call = QDBusMessage::createMethodCall(menu_->first, menu_->second, menuInterface, QStringLiteral("Event"));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(menu_->first, menu_->second, menuInterface, QStringLiteral("Event"));
             call << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
             const QDBusMessage reply = bus_.call(call);
             if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -165,8 +169,8 @@ private:
             return std::nullopt;
         }
         const QString service = registered_.last();
-        QDBusMessage get = QDBusMessage::createMethodCall(service, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << itemInterface << QStringLiteral("Menu");
         const QDBusMessage reply = bus_.call(get);
         const QDBusObjectPath path =
@@ -230,7 +234,8 @@ int main(int argc, char** argv) {
                 for (const MenuEntry& entry : *entries)
                     say(QStringLiteral("entry %1\t%2\t%3")
                             .arg(entry.id)
-                            .arg(entry.properties.value(QStringLiteral("label")).toString(), flagsOf(entry.properties)));
+                            .arg(entry.properties.value(QStringLiteral("label")).toString(),
+                                 flagsOf(entry.properties)));
                 say(QStringLiteral("layout end"));
             } else if (line.startsWith(QLatin1String("click "))) {
                 if (!watcher.click(line.mid(6), &error)) say(QStringLiteral("error ") + error);

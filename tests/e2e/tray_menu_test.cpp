@@ -16,10 +16,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup installs it)";
-        Program& bus = start(QStringLiteral("dbus-daemon"),
-                             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                              QStringLiteral("--address=unix:path=") + path(QStringLiteral("bus"))},
-                             QProcess::SeparateChannels);
+        Program& bus =
+            start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                   QStringLiteral("--address=unix:path=") + path(QStringLiteral("bus"))},
+                  QProcess::SeparateChannels);
         ASSERT_TRUE(bus.waitFor("\n", 10000))
             << "dbus-daemon did not start: " << bus.process->readAllStandardError().toStdString();
         // Everything started from here on, the application too, is on this bus.
@@ -64,8 +65,10 @@ protected:
             const QList<QByteArray> fields = line.split('\t');
             const QString label = QString::fromUtf8(fields.value(1));
             const QString flags = QString::fromUtf8(fields.value(2));
-            if (flags == QLatin1String("separator")) entries << QStringLiteral("-");
-            else entries << (flags.isEmpty() ? label : label + QStringLiteral(" [") + flags + u']');
+            if (flags == QLatin1String("separator"))
+                entries << QStringLiteral("-");
+            else
+                entries << (flags.isEmpty() ? label : label + QStringLiteral(" [") + flags + u']');
         }
         return entries;
     }
@@ -84,15 +87,18 @@ TEST_F(StatusNotifierTray, MenuIsCompleteWithoutAboutToShowAndItsEntriesAct) {
     QElapsedTimer clock;
     clock.start();
     startApp();
-    ASSERT_TRUE(host->waitFor("registered ")) << "the item did not register with the watcher: " << host->output.toStdString();
+    ASSERT_TRUE(host->waitFor("registered "))
+        << "the item did not register with the watcher: " << host->output.toStdString();
 
-    EXPECT_EQ(layout().join(u'|').toStdString(), "Pause Cleaning|Start at Login [checkmark]|-|History|Settings|-|Quit Orvane");
+    EXPECT_EQ(layout().join(u'|').toStdString(),
+              "Pause Cleaning|Start at Login [checkmark]|-|History|Settings|-|Quit Orvane");
 
     // Paused through the menu: the host is told that the menu changed, and a
     // fresh read offers to resume.
     ASSERT_TRUE(clickEntry(QStringLiteral("Pause Cleaning"))) << host->output.toStdString();
     EXPECT_TRUE(host->waitFor("menu changed")) << "the menu did not say that it changed";
-    EXPECT_TRUE(eventually([&] { return layout().value(0) == QLatin1String("Resume Cleaning"); })) << layout().join(u'|').toStdString();
+    EXPECT_TRUE(eventually([&] { return layout().value(0) == QLatin1String("Resume Cleaning"); }))
+        << layout().join(u'|').toStdString();
     EXPECT_TRUE(eventually([&] { return storedBool(QStringLiteral("autoCleanEnabled")) == false; }))
         << "cleaning was not paused";
 
@@ -169,8 +175,9 @@ protected:
     }
     bool busHasName(const QString& name) {
         return run(QStringLiteral("dbus-send"),
-                   {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
-                    QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name})
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/"),
+                    QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name})
             .contains("boolean true");
     }
 
@@ -178,14 +185,17 @@ protected:
     template <typename Wanted>
     std::optional<WindowFrame> waitForTray(Wanted wanted) {
         std::optional<WindowFrame> found;
-        eventually([&] { return (found = panelWindow([&](const WindowFrame& f) { return f.height == 26 && wanted(f); })).has_value(); });
+        eventually([&] {
+            return (found = panelWindow([&](const WindowFrame& f) { return f.height == 26 && wanted(f); })).has_value();
+        });
         return found;
     }
     // A visible window of the panel's tray program that fits `wanted`.
     template <typename Wanted>
     std::optional<WindowFrame> panelWindow(Wanted wanted) {
-        const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                              QStringLiteral("--class"), QStringLiteral("Wrapper-2.0")});
+        const QByteArray ids =
+            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--class"), QStringLiteral("Wrapper-2.0")});
         for (const QByteArray& id : ids.split('\n')) {
             if (id.trimmed().isEmpty()) continue;
             const std::optional<WindowFrame> frame = geometry(id.trimmed());
@@ -199,13 +209,15 @@ protected:
         click(item.x + item.width / 2, item.y + item.height / 2, 3);
         std::optional<WindowFrame> menu;
         eventually([&] {
-            return (menu = panelWindow([](const WindowFrame& f) { return f.y >= 26 && f.width >= 100 && f.height > 100; }))
+            return (menu =
+                        panelWindow([](const WindowFrame& f) { return f.y >= 26 && f.width >= 100 && f.height > 100; }))
                 .has_value();
         });
         return menu;
     }
     bool menuGone() {
-        return eventually([&] { return !panelWindow([](const WindowFrame& f) { return f.y >= 26 && f.height > 100; }); });
+        return eventually(
+            [&] { return !panelWindow([](const WindowFrame& f) { return f.y >= 26 && f.height > 100; }); });
     }
 
     std::optional<WindowFrame> tray;

@@ -14,7 +14,8 @@ TEST_P(WaylandDesktop, SessionPassesTheClipboardBetweenItsPrograms) {
     EXPECT_EQ(waylandPaste(), QStringLiteral("from wl-copy"));
 
     Program& window = focusedX11Window();
-    ASSERT_TRUE(eventually([&] { return x11Paste() == QStringLiteral("from wl-copy"); })) << "no X11 paste of a Wayland copy";
+    ASSERT_TRUE(eventually([&] { return x11Paste() == QStringLiteral("from wl-copy"); }))
+        << "no X11 paste of a Wayland copy";
     x11Copy(QStringLiteral("from xclip"));
     EXPECT_TRUE(waitForWaylandClipboard(QStringLiteral("from xclip"))) << "no Wayland paste of an X11 copy";
     window.stop();
@@ -28,7 +29,8 @@ TEST_P(WaylandDesktop, WaylandCopyIsCleanedWithoutFocus) {
     startApp();
     EXPECT_TRUE(app->output.contains("clipboard: Wayland data-control")) << app->output.toStdString();
     waylandCopy(trackedLink);
-    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << waylandPaste().toStdString() << "\n" << app->output.toStdString();
+    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << waylandPaste().toStdString() << "\n"
+                                                      << app->output.toStdString();
 
     const Preferences stored = preferencesAfter(1);
     EXPECT_EQ(stored.integer("totalCleaned"), 1);
@@ -44,9 +46,11 @@ TEST_P(WaylandDesktop, ClipboardAtStartIsNeverCleaned) {
     EXPECT_TRUE(holdsFor(1500, [&] { return waylandPaste() == trackedLink; })) << waylandPaste().toStdString();
 
     Program& window = focusedX11Window();
-    EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == trackedLink; })) << "at a focus change: " << waylandPaste().toStdString();
+    EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == trackedLink; }))
+        << "at a focus change: " << waylandPaste().toStdString();
     window.stop();
-    EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == trackedLink; })) << "as the window closed: " << waylandPaste().toStdString();
+    EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == trackedLink; }))
+        << "as the window closed: " << waylandPaste().toStdString();
 
     // The next copy is cleaned: the application was watching all along, and
     // it has counted nothing but that one.
@@ -78,7 +82,8 @@ TEST_P(WaylandDesktop, X11CopyIsCleaned) {
     startApp();
     Program& window = focusedX11Window();
     x11Copy(trackedLink);
-    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << waylandPaste().toStdString() << "\n" << app->output.toStdString();
+    ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << waylandPaste().toStdString() << "\n"
+                                                      << app->output.toStdString();
     EXPECT_TRUE(eventually([&] { return x11Paste() == cleanedLink; })) << x11Paste().toStdString();
     window.stop();
     const Preferences stored = preferencesAfter(1);
@@ -114,15 +119,18 @@ TEST_P(WaylandDesktop, CleanedTextStaysPasteableAfterQuit) {
 // The same from an X11 program, through the compositor's bridge.
 TEST_P(WaylandDesktop, X11CopyMarkedSecretIsLeftAlone) {
     if (GetParam() == Compositor::sway)
-        GTEST_SKIP() << "sway's XWayland bridge drops x-kde-passwordManagerHint (it passes on only types with a \"/\"), "
-                        "and wl-copy cannot offer it beside the text";
+        GTEST_SKIP()
+            << "sway's XWayland bridge drops x-kde-passwordManagerHint (it passes on only types with a \"/\"), "
+               "and wl-copy cannot offer it beside the text";
     startApp();
     Program& window = focusedX11Window();
     const QString secret = QStringLiteral("secret ") + trackedLink;
     QProcessEnvironment x11;
     x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Program& copier = start(helperPath, {QStringLiteral("offer"), QStringLiteral("text/plain=") + secret,
-                                         QStringLiteral("x-kde-passwordManagerHint=secret")}, x11);
+    Program& copier = start(helperPath,
+                            {QStringLiteral("offer"), QStringLiteral("text/plain=") + secret,
+                             QStringLiteral("x-kde-passwordManagerHint=secret")},
+                            x11);
     ASSERT_TRUE(copier.waitFor("ready")) << copier.output.toStdString();
     ASSERT_TRUE(waitForWaylandClipboard(secret)) << waylandPaste().toStdString();
     EXPECT_TRUE(holdsFor(1000, [&] { return waylandPaste() == secret; })) << waylandPaste().toStdString();
@@ -141,9 +149,9 @@ TEST_P(WaylandDesktop, X11CopyMarkedSecretIsLeftAlone) {
 TEST_P(WaylandDesktop, WaylandCopyMarkedSecretIsLeftAlone) {
     startApp();
     const QString secret = QStringLiteral("secret ") + trackedLink;
-    Program& copier = start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH),
-                            {QStringLiteral("text/plain;charset=utf-8:") + secret,
-                             QStringLiteral("x-kde-passwordManagerHint:secret")});
+    Program& copier = start(
+        QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH),
+        {QStringLiteral("text/plain;charset=utf-8:") + secret, QStringLiteral("x-kde-passwordManagerHint:secret")});
     ASSERT_TRUE(copier.waitFor("ready")) << copier.output.toStdString();
     ASSERT_TRUE(copier.waitFor("fetched x-kde-passwordManagerHint")) << copier.output.toStdString();
     EXPECT_TRUE(holdsFor(1000, [&] {
@@ -152,7 +160,8 @@ TEST_P(WaylandDesktop, WaylandCopyMarkedSecretIsLeftAlone) {
     })) << copier.output.toStdString();
 
     // A copy in a type of its own, text/plain alone, is read and cleaned.
-    Program& plain = start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH), {QStringLiteral("text/plain:") + trackedLink});
+    Program& plain =
+        start(QStringLiteral(ORVANE_E2E_WAYLAND_OFFER_PATH), {QStringLiteral("text/plain:") + trackedLink});
     ASSERT_TRUE(plain.waitFor("fetched text/plain")) << plain.output.toStdString();
     ASSERT_TRUE(plain.waitFor("replaced")) << plain.output.toStdString();
     ASSERT_TRUE(waitForWaylandClipboard(cleanedLink)) << app->output.toStdString();

@@ -19,10 +19,12 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         // Openbox alone: the full-screen window below takes the backdrop's place.
         const QString missing = missingWindowManagerTool();
-        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
         start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(eventually([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox"); }))
-            << "openbox did not take over the display";
+        ASSERT_TRUE(eventually([&] {
+            return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).contains("Openbox");
+        })) << "openbox did not take over the display";
 
         // Ask first: the warning stays six seconds and has a button.
         writePreferences({{"askBeforeCleaningEnabled", tagged("bool", true)}});
@@ -56,8 +58,8 @@ protected:
     // The child of the root window that holds `id` (its frame, for a managed window).
     qulonglong topLevel(qulonglong id) {
         for (int depth = 0; depth < 8; ++depth) {
-            const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"),
-                                                                    QString::number(id)});
+            const QByteArray info = run(QStringLiteral("xwininfo"),
+                                        {QStringLiteral("-children"), QStringLiteral("-id"), QString::number(id)});
             const qsizetype at = info.indexOf("Parent window id: ");
             if (at < 0) return 0;
             const QByteArray line = info.mid(at).split('\n').value(0);
@@ -76,8 +78,10 @@ protected:
         bool children = false;
         for (const QByteArray& line : lines) {
             const QByteArray text = line.trimmed();
-            if (text.endsWith("children:")) children = true;
-            else if (children && text.startsWith("0x")) fromTop << text.split(' ').value(0).toULongLong(nullptr, 16);
+            if (text.endsWith("children:"))
+                children = true;
+            else if (children && text.startsWith("0x"))
+                fromTop << text.split(' ').value(0).toULongLong(nullptr, 16);
         }
         const qsizetype above = fromTop.indexOf(topLevel(upper)), below = fromTop.indexOf(topLevel(lower));
         return above >= 0 && below >= 0 && above < below;
@@ -89,8 +93,10 @@ protected:
 
     // The window manager's active window and the X input focus.
     bool fullScreenHasTheFocus() {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULongLong() == fullScreenId &&
-               run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed().toULongLong() == fullScreenId;
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULongLong() ==
+                   fullScreenId &&
+               run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed().toULongLong() ==
+                   fullScreenId;
     }
 
     // What a notification on X11 carries, whether a window manager reads it or not.
@@ -98,8 +104,8 @@ protected:
         const QByteArray type = property(id, "_NET_WM_WINDOW_TYPE");
         EXPECT_TRUE(type.contains("= _NET_WM_WINDOW_TYPE_NOTIFICATION")) << type.toStdString();
         const QByteArray state = property(id, "_NET_WM_STATE");
-        for (const char* wanted : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                                   "_NET_WM_STATE_SKIP_PAGER"})
+        for (const char* wanted :
+             {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
             EXPECT_TRUE(state.contains(wanted)) << wanted << " missing: " << state.toStdString();
         const QByteArray desktop = property(id, "_NET_WM_DESKTOP");
         EXPECT_TRUE(desktop.contains("= 4294967295")) << "not on all desktops: " << desktop.toStdString();

@@ -128,7 +128,8 @@ protected:
 
     // The window manager's work area of the first desktop.
     std::optional<QRect> workArea() {
-        const QByteArray line = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+        const QByteArray line =
+            run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
         const QList<QByteArray> numbers = line.mid(line.indexOf('=') + 1).split(',');
         if (numbers.size() < 4) return std::nullopt;
         return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
@@ -143,8 +144,8 @@ TEST_P(StrutPanel, PopoverStaysInsideTheWorkArea) {
     const std::optional<WindowFrame> popover = openPopover();
     ASSERT_TRUE(popover) << "no popover";
     const QRect frame(popover->x, popover->y, popover->width, popover->height);
-    EXPECT_TRUE(area->adjusted(8, 8, -8, -8).contains(frame))
-        << "popover at " << frame.y() << ".." << frame.bottom() << ", work area " << area->y() << ".." << area->bottom();
+    EXPECT_TRUE(area->adjusted(8, 8, -8, -8).contains(frame)) << "popover at " << frame.y() << ".." << frame.bottom()
+                                                              << ", work area " << area->y() << ".." << area->bottom();
     // 8 from the tray, on the side of it.
     if (trayEdge == u"top")
         EXPECT_EQ(frame.top(), area->top() + 8);
@@ -175,8 +176,9 @@ protected:
 
     // Another program's window at `place`, active.
     qulonglong activeWindowAt(const QRect& place) {
-        Program& window = start(helperPath, {QStringLiteral("window"), QString::number(place.x()), QString::number(place.y()),
-                                             QString::number(place.width()), QString::number(place.height())});
+        Program& window =
+            start(helperPath, {QStringLiteral("window"), QString::number(place.x()), QString::number(place.y()),
+                               QString::number(place.width()), QString::number(place.height())});
         EXPECT_TRUE(window.waitFor("active")) << window.output.toStdString();
         const qsizetype at = window.output.indexOf("window ");
         const qulonglong id = window.output.mid(at + 7).split('\n').value(0).trimmed().toULongLong();

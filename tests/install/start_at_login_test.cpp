@@ -54,8 +54,10 @@ protected:
         bool inMainGroup = false;
         for (const QByteArray& rawLine : entry.split('\n')) {
             const QByteArray line = rawLine.trimmed();
-            if (line.startsWith('[')) inMainGroup = line == "[Desktop Entry]";
-            else if (inMainGroup && line.startsWith(key + '=')) return QString::fromUtf8(line.mid(key.size() + 1));
+            if (line.startsWith('['))
+                inMainGroup = line == "[Desktop Entry]";
+            else if (inMainGroup && line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
         }
         return {};
     }
@@ -92,7 +94,8 @@ TEST_F(InstalledApplication, StartAtLoginWritesAnEntryTheNextLoginStartsFromAndR
     chooseStartAtLogin();
     EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(autostartEntry()); })) << app->output.toStdString();
     EXPECT_TRUE(eventually([&] { return storedStartAtLogin() == false; }));
-    EXPECT_TRUE(QDir(path(QStringLiteral("config/autostart"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(
+        QDir(path(QStringLiteral("config/autostart"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 }  // namespace

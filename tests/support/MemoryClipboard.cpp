@@ -8,7 +8,7 @@ bool MemoryClipboard::holdsOwnText(const SharedText& text) const {
 
 void MemoryClipboard::readText(std::function<void(ClipboardRead)> done) {
     // What is on the clipboard when asked, as an owner would answer.
-    const ClipboardRead read = readsFail_ ? ClipboardRead{ClipboardRead::Outcome::failed, {}}
+    const ClipboardRead read = readsFail_      ? ClipboardRead{ClipboardRead::Outcome::failed, {}}
                                : isConcealed() ? ClipboardRead::of(std::nullopt, true)
                                                : ClipboardRead::of(plainText(), false);
     pendingRead_ = {};  // a newer read replaces the one under way

@@ -15,8 +15,14 @@ public:
     int unregisterCalls = 0;
 
     bool isInstalledApplication() const override { return installed; }
-    bool registerApp() override { ++registerCalls; return succeeds; }
-    bool unregisterApp() override { ++unregisterCalls; return succeeds; }
+    bool registerApp() override {
+        ++registerCalls;
+        return succeeds;
+    }
+    bool unregisterApp() override {
+        ++unregisterCalls;
+        return succeeds;
+    }
 };
 
 }  // namespace orvane

@@ -14,7 +14,8 @@ std::int64_t toNanoseconds(Seconds delay) {
 
 }  // namespace
 
-VirtualScheduler::VirtualScheduler(QDateTime start, QTimeZone zone) : start_(std::move(start)), zone_(std::move(zone)) {}
+VirtualScheduler::VirtualScheduler(QDateTime start, QTimeZone zone)
+    : start_(std::move(start)), zone_(std::move(zone)) {}
 
 TimerHandle VirtualScheduler::scheduleOnce(Seconds delay, std::function<void()> action) {
     return add(delay, Seconds(0), false, std::move(action));
@@ -40,7 +41,8 @@ TimerHandle VirtualScheduler::add(Seconds delay, Seconds interval, bool repeatin
 }
 
 void VirtualScheduler::State::cancel(std::uint64_t id) {
-    const auto it = std::find_if(timers.begin(), timers.end(), [id](const auto& entry) { return entry.second.id == id; });
+    const auto it =
+        std::find_if(timers.begin(), timers.end(), [id](const auto& entry) { return entry.second.id == id; });
     if (it == timers.end()) return;
     // Taken out first: dropping the action may cancel other timers of this map.
     auto removed = timers.extract(it);

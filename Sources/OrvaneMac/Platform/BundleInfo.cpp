@@ -64,7 +64,8 @@ BundleInfo BundleInfo::withOverrides(const QString& jsonPath) {
         if (error.error == QJsonParseError::NoError && document.isObject()) {
             // Key by key; values of any type are kept, the readers check the type.
             const QJsonObject overrides = document.object();
-            for (auto it = overrides.begin(); it != overrides.end(); ++it) values.insert(it.key(), it.value().toVariant());
+            for (auto it = overrides.begin(); it != overrides.end(); ++it)
+                values.insert(it.key(), it.value().toVariant());
         } else {
             qWarning("Ignoring %s: not a JSON object", qPrintable(jsonPath));
         }

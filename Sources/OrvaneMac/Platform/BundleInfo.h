@@ -16,7 +16,11 @@ public:
     static BundleInfo main();
     // Compiled-in values, then the given JSON file (missing or invalid: ignored).
     static BundleInfo withOverrides(const QString& jsonPath);
-    static BundleInfo fromMap(QVariantMap values) { BundleInfo info; info.values_ = std::move(values); return info; }
+    static BundleInfo fromMap(QVariantMap values) {
+        BundleInfo info;
+        info.values_ = std::move(values);
+        return info;
+    }
 
     // The value of a key when it is a string.
     std::optional<QString> string(const QString& key) const;

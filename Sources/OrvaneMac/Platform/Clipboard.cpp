@@ -106,8 +106,8 @@ bool QtClipboard::isConcealed() const {
     const QMimeData* contents = clipboardContents();
     if (!contents) return false;
     const QStringList formats = contents->formats();
-    for (const QString& hint : {QStringLiteral("x-kde-passwordManagerHint"),
-                               QStringLiteral("application/x-kde-passwordManagerHint")}) {
+    for (const QString& hint :
+         {QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("application/x-kde-passwordManagerHint")}) {
         if (formats.contains(hint) && contents->data(hint).trimmed() == "secret") return true;
     }
     return false;

@@ -34,8 +34,7 @@ std::optional<uint> unwrapNumber(QVariant value) {
 
 ColorScheme::ColorScheme(QObject* parent)
 #ifndef Q_OS_MACOS
-    : ColorScheme(QDBusConnection::sessionBus(), parent) {
-}
+    : ColorScheme(QDBusConnection::sessionBus(), parent){}
 #else
     : QObject(parent) {
     watchPalette();
@@ -43,14 +42,15 @@ ColorScheme::ColorScheme(QObject* parent)
 #endif
 
 #ifndef Q_OS_MACOS
-ColorScheme::ColorScheme(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
+      ColorScheme::ColorScheme(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), bus_(bus) {
     watchPalette();
     if (!bus_.isConnected()) return;
     // The slot's argument type must be known before the bus matches it to the signal.
     qRegisterMetaType<QDBusVariant>();
     // Naming the service makes the bus deliver only what its owner sends.
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(settingChanged(QString,QString,QDBusVariant)));
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     read(QStringLiteral("ReadOne"));
 }
 
@@ -85,9 +85,12 @@ void ColorScheme::settingChanged(const QString& nameSpace, const QString& key, c
 
 ColorScheme::Preference ColorScheme::fromPortalValue(uint value) {
     switch (value) {
-    case 1: return Preference::dark;
-    case 2: return Preference::light;
-    default: return Preference::none;
+        case 1:
+            return Preference::dark;
+        case 2:
+            return Preference::light;
+        default:
+            return Preference::none;
     }
 }
 

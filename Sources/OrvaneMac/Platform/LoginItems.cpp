@@ -16,7 +16,8 @@ bool hasCommand(const QByteArray& entry) {
     for (const QByteArray& rawLine : entry.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         const qsizetype equals = line.indexOf('=');
-        if (line.startsWith('[')) inMainGroup = line == "[Desktop Entry]";
+        if (line.startsWith('['))
+            inMainGroup = line == "[Desktop Entry]";
         else if (inMainGroup && equals > 0 && line.left(equals).trimmed() == "Exec" &&
                  !line.mid(equals + 1).trimmed().isEmpty())
             return true;

@@ -20,8 +20,8 @@ MacOutsideClickMonitor::MacOutsideClickMonitor(QWindow* panel, std::function<voi
     id local = [NSEvent addLocalMonitorForEventsMatchingMask:presses
                                                      handler:^NSEvent*(NSEvent* event) {
                                                        NSWindow* window = event.window;
-                                                       const bool onItem =
-                                                           [NSStringFromClass([window class]) isEqualToString:@"NSStatusBarWindow"];
+                                                       const bool onItem = [NSStringFromClass([window class])
+                                                           isEqualToString:@"NSStatusBarWindow"];
                                                        if (window != panelWindow && !onItem && panelWindow.visible)
                                                            (*notify)();
                                                        return event;

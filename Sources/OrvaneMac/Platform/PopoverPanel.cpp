@@ -50,14 +50,15 @@ QtPopoverWindow::QtPopoverWindow() : window_(std::make_unique<QQuickWindow>()) {
 #if QT_CONFIG(xcb)
     // The popover's panel: a pill that grows into the full rounded panel as
     // it opens and shrinks back as it closes. The shape follows it all the way.
-    shape_ = new x11::RoundedWindowShape(window_.get(), [window = window_.get(), panel = QPointer<QQuickItem>()]() mutable
-                                         -> std::optional<RoundedOutline> {
-        // The view comes into the window later, and stays.
-        if (!panel) panel = window->findChild<QQuickItem*>(QStringLiteral("panel"));
-        if (!panel || panel->width() <= 0) return std::nullopt;
-        const QRectF at = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-        return RoundedOutline(at, panel->property("cornerRadius").toReal() * at.width() / panel->width());
-    });
+    shape_ = new x11::RoundedWindowShape(
+        window_.get(),
+        [window = window_.get(), panel = QPointer<QQuickItem>()]() mutable -> std::optional<RoundedOutline> {
+            // The view comes into the window later, and stays.
+            if (!panel) panel = window->findChild<QQuickItem*>(QStringLiteral("panel"));
+            if (!panel || panel->width() <= 0) return std::nullopt;
+            const QRectF at = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            return RoundedOutline(at, panel->property("cornerRadius").toReal() * at.width() / panel->width());
+        });
 #endif
 }
 

@@ -110,8 +110,7 @@ QByteArray DataPiece::contentName() const {
 void DataPiece::keepOnlyIn(const QString& file) const {
     std::lock_guard lock(mutex_);
     if (!made_) return;
-    if (contentName_.isNull())
-        contentName_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Blake2b_256).toHex();
+    if (contentName_.isNull()) contentName_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Blake2b_256).toHex();
     file_ = file;
     bytes_ = QByteArray();
 }
@@ -153,11 +152,10 @@ bool anyDamaged(const DataPieces& pieces) {
     return std::any_of(pieces.begin(), pieces.end(), [](const auto& piece) { return piece->isDamaged(); });
 }
 bool anyUnchecked(const DataPieces& pieces, const std::set<QByteArray>& uncheckedNames) {
-    return std::any_of(pieces.begin(), pieces.end(),
-                       [&](const auto& piece) {
-                           return piece->size() >= JsonFilePreferencesStore::hugePieceSize &&
-                                  uncheckedNames.count(piece->contentName()) > 0;
-                       });
+    return std::any_of(pieces.begin(), pieces.end(), [&](const auto& piece) {
+        return piece->size() >= JsonFilePreferencesStore::hugePieceSize &&
+               uncheckedNames.count(piece->contentName()) > 0;
+    });
 }
 }  // namespace
 
@@ -174,14 +172,10 @@ QByteArray joinedBytes(const DataPieces& pieces) {
 // ---- typed readers ---------------------------------------------------------
 
 bool PreferencesStore::boolValue(const QString& key) const { return valueOf<bool>(key).value_or(false); }
-std::int64_t PreferencesStore::integerValue(const QString& key) const {
-    return valueOf<std::int64_t>(key).value_or(0);
-}
+std::int64_t PreferencesStore::integerValue(const QString& key) const { return valueOf<std::int64_t>(key).value_or(0); }
 std::optional<double> PreferencesStore::doubleValue(const QString& key) const { return valueOf<double>(key); }
 std::optional<QString> PreferencesStore::stringValue(const QString& key) const { return valueOf<QString>(key); }
-std::optional<QByteArray> PreferencesStore::dataValue(const QString& key) const {
-    return valueOf<QByteArray>(key);
-}
+std::optional<QByteArray> PreferencesStore::dataValue(const QString& key) const { return valueOf<QByteArray>(key); }
 
 void PreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces) {
     setData(key, joinedBytes(pieces));
@@ -246,8 +240,7 @@ std::optional<std::int64_t> decodeInteger(const QJsonValue& value) {
 
 std::optional<QByteArray> decodeBase64(const QJsonValue& value) {
     if (!value.isString()) return std::nullopt;
-    auto decoded =
-        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     return std::move(*decoded);
 }
@@ -257,10 +250,14 @@ QJsonObject tagged(const char* tag, const QJsonValue& value) { return QJsonObjec
 // Every value but bytes, in its tagged form.
 template <typename T>
 QJsonObject encodeScalar(const T& v) {
-    if constexpr (std::is_same_v<T, bool>) return tagged("bool", v);
-    else if constexpr (std::is_same_v<T, std::int64_t>) return tagged("int", QString::number(v));
-    else if constexpr (std::is_same_v<T, double>) return tagged("double", encodeDouble(v));
-    else return tagged("string", v);
+    if constexpr (std::is_same_v<T, bool>)
+        return tagged("bool", v);
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return tagged("int", QString::number(v));
+    else if constexpr (std::is_same_v<T, double>)
+        return tagged("double", encodeDouble(v));
+    else
+        return tagged("string", v);
 }
 
 // A piece file's name: 64 lower-case hexadecimal digits, never a path.
@@ -367,16 +364,20 @@ std::optional<DataPieces> decodeBytes(const QJsonValue& value, PieceReader& read
 }
 
 // The value of one document entry, or nothing when it cannot be read.
-std::optional<std::variant<bool, std::int64_t, double, QString, DataPieces>> decodeEntry(
-    const QJsonValue& entry, PieceReader& reader) {
+std::optional<std::variant<bool, std::int64_t, double, QString, DataPieces>> decodeEntry(const QJsonValue& entry,
+                                                                                         PieceReader& reader) {
     switch (entry.type()) {
-    case QJsonValue::Bool: return entry.toBool();
-    case QJsonValue::String: return entry.toString();
-    case QJsonValue::Double:
-        if (const auto integer = exactInteger(entry)) return *integer;
-        return entry.toDouble();
-    case QJsonValue::Object: break;
-    default: return std::nullopt;  // null, an array
+        case QJsonValue::Bool:
+            return entry.toBool();
+        case QJsonValue::String:
+            return entry.toString();
+        case QJsonValue::Double:
+            if (const auto integer = exactInteger(entry)) return *integer;
+            return entry.toDouble();
+        case QJsonValue::Object:
+            break;
+        default:
+            return std::nullopt;  // null, an array
     }
     const QJsonObject object = entry.toObject();
     if (object.size() != 1) return std::nullopt;
@@ -406,7 +407,8 @@ QByteArray JsonFilePreferencesStore::encode(const std::map<QString, PreferenceVa
                                      using T = std::decay_t<decltype(v)>;
                                      if constexpr (std::is_same_v<T, QByteArray>)
                                          return tagged("bytes", QString::fromLatin1(v.toBase64()));
-                                     else return encodeScalar(v);
+                                     else
+                                         return encodeScalar(v);
                                  },
                                  value));
     }
@@ -647,20 +649,25 @@ private:
             QString error;
             const bool succeeded = write(snapshot, written, error);
             const std::uint64_t generation = snapshot.generation;
-            snapshot = {};  // let go of the values outside the lock
+            snapshot = {};           // let go of the values outside the lock
             if (abandoned_) return;  // given up at quitting: nobody waits for a report
 
             if (succeeded == failing_) {
                 failing_ = !succeeded;
                 // Once per spell of failures, and once when it ends.
                 if (failing_)
-                    qWarning("Preferences cannot be written to %s (%s); the values stay in memory and are "
-                             "written with the next change",
-                             qPrintable(folder_), qPrintable(error));
-                else qInfo("Preferences are written to %s again", qPrintable(folder_));
+                    qWarning(
+                        "Preferences cannot be written to %s (%s); the values stay in memory and are "
+                        "written with the next change",
+                        qPrintable(folder_), qPrintable(error));
+                else
+                    qInfo("Preferences are written to %s again", qPrintable(folder_));
                 const bool failing = failing_;
                 QMetaObject::invokeMethod(
-                    mainThread_, [this, failing] { if (failureHandler) failureHandler(failing); },
+                    mainThread_,
+                    [this, failing] {
+                        if (failureHandler) failureHandler(failing);
+                    },
                     Qt::QueuedConnection);
             }
 
@@ -693,7 +700,8 @@ private:
         std::map<QString, QJsonValue> unreadable = snapshot.unreadable;
         for (const auto& [key, value] : snapshot.values) {
             const auto* pieces = std::get_if<DataPieces>(&value);
-            if (!pieces || !anyDamaged(*pieces)) values.emplace(key, value);
+            if (!pieces || !anyDamaged(*pieces))
+                values.emplace(key, value);
             else if (const auto onDisk = onDisk_.find(key); onDisk != onDisk_.end())
                 unreadable.emplace(key, onDisk->second);
         }
@@ -743,8 +751,10 @@ private:
             document.insert(key, std::visit(
                                      [&files](const auto& v) -> QJsonObject {
                                          using T = std::decay_t<decltype(v)>;
-                                         if constexpr (std::is_same_v<T, DataPieces>) return encodePieces(v, files);
-                                         else return encodeScalar(v);
+                                         if constexpr (std::is_same_v<T, DataPieces>)
+                                             return encodePieces(v, files);
+                                         else
+                                             return encodeScalar(v);
                                      },
                                      value));
         }
@@ -1011,9 +1021,8 @@ void JsonFilePreferencesStore::load() {
     };
 
     // Temporary files of writes that never finished (the program was killed).
-    const QStringList leftovers =
-        directory.entryList({info.fileName() + kTemporarySuffix + QStringLiteral("??????")},
-                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = directory.entryList({info.fileName() + kTemporarySuffix + QStringLiteral("??????")},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : leftovers) QFile::remove(directory.filePath(name));
 
     QByteArray document;
@@ -1095,8 +1104,10 @@ std::optional<PreferenceValue> JsonFilePreferencesStore::object(const QString& k
     return std::visit(
         [](const auto& v) -> PreferenceValue {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, DataPieces>) return joinedBytes(v);
-            else return v;
+            if constexpr (std::is_same_v<T, DataPieces>)
+                return joinedBytes(v);
+            else
+                return v;
         },
         it->second);
 }
@@ -1114,8 +1125,10 @@ void JsonFilePreferencesStore::setObject(const QString& key, const PreferenceVal
     values_[key] = std::visit(
         [](const auto& v) -> StoredValue {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, QByteArray>) return DataPieces{std::make_shared<const DataPiece>(v)};
-            else return v;
+            if constexpr (std::is_same_v<T, QByteArray>)
+                return DataPieces{std::make_shared<const DataPiece>(v)};
+            else
+                return v;
         },
         value);
     changed();
@@ -1128,8 +1141,7 @@ void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPiece
     changed();
 }
 
-void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces,
-                                             const DataPieces& interim) {
+void JsonFilePreferencesStore::setDataPieces(const QString& key, const DataPieces& pieces, const DataPieces& interim) {
     replacingKey(key);
     values_[key] = pieces;
     interims_[key] = interim;

@@ -140,7 +140,7 @@ public:
     }
 
     // Typed readers: the value when it has that type, else the default.
-    bool boolValue(const QString& key) const;            // false when absent or of another type
+    bool boolValue(const QString& key) const;             // false when absent or of another type
     std::int64_t integerValue(const QString& key) const;  // 0 when absent or of another type
     std::optional<double> doubleValue(const QString& key) const;
     std::optional<QString> stringValue(const QString& key) const;

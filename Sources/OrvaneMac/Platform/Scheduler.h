@@ -28,7 +28,10 @@ class TimerHandle {
 public:
     TimerHandle() = default;
     explicit TimerHandle(std::function<void()> cancel) : cancel_(std::make_shared<Cancel>(std::move(cancel))) {}
-    void cancel() { if (cancel_) cancel_->run(); cancel_.reset(); }
+    void cancel() {
+        if (cancel_) cancel_->run();
+        cancel_.reset();
+    }
     bool isValid() const { return cancel_ != nullptr; }
 
 private:
@@ -36,7 +39,13 @@ private:
         std::function<void()> fn;
         explicit Cancel(std::function<void()> f) : fn(std::move(f)) {}
         ~Cancel() { run(); }
-        void run() { if (fn) { auto f = std::move(fn); fn = nullptr; f(); } }
+        void run() {
+            if (fn) {
+                auto f = std::move(fn);
+                fn = nullptr;
+                f();
+            }
+        }
     };
     std::shared_ptr<Cancel> cancel_;
 };

@@ -56,7 +56,10 @@ QString SingleInstance::privateFolderProblem(const QString& folder) {
         return QStringLiteral("'%1' cannot be used (%2)").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISDIR(status.st_mode)) return QStringLiteral("'%1' is not a folder").arg(folder);
     if (status.st_uid != geteuid())
-        return QStringLiteral("'%1' belongs to user %2, not to this user (%3)").arg(folder).arg(status.st_uid).arg(geteuid());
+        return QStringLiteral("'%1' belongs to user %2, not to this user (%3)")
+            .arg(folder)
+            .arg(status.st_uid)
+            .arg(geteuid());
     if ((status.st_mode & 07777) != 0700)
         return QStringLiteral("'%1' has mode %2, not 0700").arg(folder, modeText(status.st_mode));
     return {};
@@ -93,9 +96,10 @@ QString SingleInstance::defaultSocketPath() {
         chooseSocketFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
     if (folder.path.isEmpty()) {
-        qWarning("orvane: no private folder for the single-instance socket (%s); a second launch will start "
-                 "another instance",
-                 qPrintable(folder.problem));
+        qWarning(
+            "orvane: no private folder for the single-instance socket (%s); a second launch will start "
+            "another instance",
+            qPrintable(folder.problem));
         return {};
     }
     if (!folder.problem.isEmpty())
@@ -113,9 +117,10 @@ bool SingleInstance::claimOrHandOver() {
     const Answer answer = tellRunningInstance();
     if (answer == Answer::sameUser) return false;
     if (answer == Answer::otherUser)
-        qWarning("orvane: the single-instance socket %s is answered by another user; nothing was handed over, "
-                 "this instance runs and listens there itself",
-                 qPrintable(socketPath_));
+        qWarning(
+            "orvane: the single-instance socket %s is answered by another user; nothing was handed over, "
+            "this instance runs and listens there itself",
+            qPrintable(socketPath_));
     listen();
     if (locked) lock.unlock();
     return true;

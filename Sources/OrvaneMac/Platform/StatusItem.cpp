@@ -21,17 +21,17 @@ QtStatusItem::QtStatusItem(QObject* parent)
     menu_->setMinimumWidth(menuMinimumWidth);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            emit clicked(StatusItemClick::left);
-            break;
+            case QSystemTrayIcon::Trigger:
+                emit clicked(StatusItemClick::left);
+                break;
 #ifdef Q_OS_MACOS
-        case QSystemTrayIcon::Context:
-            emit clicked(StatusItemClick::right);
-            break;
+            case QSystemTrayIcon::Context:
+                emit clicked(StatusItemClick::right);
+                break;
 #endif
-        default:
-            // A double click comes as Trigger, then DoubleClick: the Trigger has acted.
-            break;
+            default:
+                // A double click comes as Trigger, then DoubleClick: the Trigger has acted.
+                break;
         }
     });
 #ifdef Q_OS_MACOS
@@ -100,8 +100,9 @@ QIcon QtStatusItem::iconForTray(const QIcon& image, bool isTemplate, double opac
     QIcon icon;
     for (const QSize size : image.availableSizes()) {
         const QImage picture = image.pixmap(size).toImage();
-        icon.addPixmap(QPixmap::fromImage(isTemplate ? imageForTray(picture, opacity)
-                                                     : opacity < 1.0 ? imageAtOpacity(picture, opacity) : picture));
+        icon.addPixmap(QPixmap::fromImage(isTemplate      ? imageForTray(picture, opacity)
+                                          : opacity < 1.0 ? imageAtOpacity(picture, opacity)
+                                                          : picture));
     }
     return icon;
 }

@@ -121,7 +121,8 @@ bool WaylandClipboard::bindGlobals() {
     };
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, &globals);
-    if (wl_display_roundtrip(display_) < 0 || !globals.seat || !(globals.wlrManager || globals.extManager)) return false;
+    if (wl_display_roundtrip(display_) < 0 || !globals.seat || !(globals.wlrManager || globals.extManager))
+        return false;
 
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, globals.seat, &wl_seat_interface, 1));
     if (globals.wlrManager) {
@@ -210,7 +211,11 @@ class WaylandClipboard::PipeReader : public QObject {
 public:
     PipeReader(int fd, std::chrono::steady_clock::time_point start, std::int64_t receivedBefore,
                std::function<void(std::optional<QByteArray>)> done, QObject* parent)
-        : QObject(parent), fd_(fd), start_(start), receivedBefore_(receivedBefore), done_(std::move(done)),
+        : QObject(parent),
+          fd_(fd),
+          start_(start),
+          receivedBefore_(receivedBefore),
+          done_(std::move(done)),
           notifier_(fd, QSocketNotifier::Read, this) {
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         deadline_.setSingleShot(true);
@@ -390,9 +395,7 @@ void WaylandClipboard::clearContents() {
     announceChange();
 }
 
-bool WaylandClipboard::holdsOwnText(const SharedText& text) const {
-    return ownSource_ && !broken_ && ownText_ == text;
-}
+bool WaylandClipboard::holdsOwnText(const SharedText& text) const { return ownSource_ && !broken_ && ownText_ == text; }
 
 // Events
 

@@ -101,8 +101,8 @@ WindowId selectionOwner(const char* selection) {
 
 WindowId selectionOwnerOn(xcb_connection_t* c, const char* selection) {
     if (!c) return 0;
-    const auto name =
-        owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(selection)), selection), nullptr));
+    const auto name = owned(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(selection)), selection), nullptr));
     if (!name) return 0;
     const auto reply = owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name->atom), nullptr));
     return reply ? reply->owner : 0;
@@ -129,7 +129,8 @@ std::optional<std::vector<std::uint32_t>> property32(WindowId window, Atom prope
 void setProperty32(WindowId window, Atom property, Atom type, const std::vector<std::uint32_t>& items) {
     xcb_connection_t* c = connection();
     if (!c || !window || !property) return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, std::uint32_t(items.size()), items.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, std::uint32_t(items.size()),
+                        items.data());
     xcb_flush(c);
 }
 
@@ -222,8 +223,7 @@ bool compositingManagerRunning() {
     xcb_connection_t* c = connection();
     if (!c) return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber());
-    const auto reply =
-        owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(name.c_str())), nullptr));
+    const auto reply = owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(name.c_str())), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 

@@ -36,8 +36,12 @@ struct TextTarget {
     bool latin1;
 };
 constexpr TextTarget textTargets[] = {
-    {"UTF8_STRING", false},   {"text/plain;charset=utf-8", false}, {"text/plain;charset=UTF-8", false},
-    {"text/plain", false},    {"STRING", true},                    {"TEXT", false},
+    {"UTF8_STRING", false},
+    {"text/plain;charset=utf-8", false},
+    {"text/plain;charset=UTF-8", false},
+    {"text/plain", false},
+    {"STRING", true},
+    {"TEXT", false},
 };
 constexpr const char* secretHints[] = {"x-kde-passwordManagerHint", "application/x-kde-passwordManagerHint"};
 
@@ -92,7 +96,8 @@ struct X11ClipboardReader::Worker {
             }
             if (xcb_connection_has_error(connection)) return Wait::broken;
             if (superseded(read)) return Wait::superseded;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(read.deadline() - SteadyClock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(read.deadline() - SteadyClock::now());
             if (left.count() <= 0) return Wait::timedOut;
             pollfd ready[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(ready, 2, int(std::min<std::int64_t>(left.count() + 1, 60'000))) < 0 && errno != EINTR)
@@ -126,11 +131,14 @@ struct X11ClipboardReader::Worker {
         xcb_convert_selection(connection, read.window, clipboard, target, property, XCB_CURRENT_TIME);
         xcb_flush(connection);
         xcb_generic_event_t* event = nullptr;
-        result.wait = waitForEvent(read, [&](xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-            const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-            return notify->requestor == read.window && notify->target == target;
-        }, &event);
+        result.wait = waitForEvent(
+            read,
+            [&](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+                const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+                return notify->requestor == read.window && notify->target == target;
+            },
+            &event);
         if (result.wait != Wait::ready) return result;
         const bool answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE;
         std::free(event);
@@ -165,12 +173,15 @@ struct X11ClipboardReader::Worker {
         // INCR: each new value of the property is the next piece; an empty one ends it.
         result.type = 0;
         for (;;) {
-            result.wait = waitForEvent(read, [&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                return change->window == read.window && change->atom == property &&
-                       change->state == XCB_PROPERTY_NEW_VALUE;
-            }, &event);
+            result.wait = waitForEvent(
+                read,
+                [&](xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                    const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                    return change->window == read.window && change->atom == property &&
+                           change->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                &event);
             if (result.wait != Wait::ready) return result;
             std::free(event);
             xcb_get_property_reply_t* piece = takeProperty(read, 0x1fffffff);
@@ -212,8 +223,7 @@ struct X11ClipboardReader::Worker {
             const Converted mark = convert(read, hint, 1024);
             if (mark.wait == Wait::superseded) return std::nullopt;
             // A mark that cannot be read is taken as meant.
-            if (mark.wait != Wait::ready || mark.refused ||
-                QByteArray::fromStdString(mark.bytes).trimmed() == "secret")
+            if (mark.wait != Wait::ready || mark.refused || QByteArray::fromStdString(mark.bytes).trimmed() == "secret")
                 return ClipboardRead::of(std::nullopt, true);
         }
         for (std::size_t i = 0; i < textAtoms.size(); ++i) {
@@ -226,9 +236,10 @@ struct X11ClipboardReader::Worker {
             return ClipboardRead::of(std::move(text.bytes), false);
         }
         if (offered.truncated) {
-            qWarning("orvane: the program that copied offers more than %u formats, none of the first of them "
-                     "text; the copy is left alone",
-                     unsigned(maxTargets));
+            qWarning(
+                "orvane: the program that copied offers more than %u formats, none of the first of them "
+                "text; the copy is left alone",
+                unsigned(maxTargets));
             return ClipboardRead{ClipboardRead::Outcome::failed, {}};
         }
         return ClipboardRead::of(std::nullopt, false);
@@ -297,10 +308,13 @@ X11ClipboardReader::X11ClipboardReader(std::unique_ptr<Worker> worker)
         worker_->run([this](std::uint64_t generation, ClipboardRead outcome) {
             // Handed to the main thread (moved, never copied: it may be huge);
             // dropped there if a newer read was asked for meanwhile.
-            QMetaObject::invokeMethod(context_.get(), [this, generation, outcome = std::move(outcome)]() mutable {
-                if (generation != generation_ || !done_) return;
-                std::exchange(done_, nullptr)(std::move(outcome));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context_.get(),
+                [this, generation, outcome = std::move(outcome)]() mutable {
+                    if (generation != generation_ || !done_) return;
+                    std::exchange(done_, nullptr)(std::move(outcome));
+                },
+                Qt::QueuedConnection);
         });
     });
 }
