@@ -15,6 +15,22 @@
 using namespace orvane;
 using namespace orvane::tests;
 
+// The popover's picture once its opening has settled, at the view's own
+// size; a null picture (and a failure) when it did not load or settle.
+QImage openedPicture(PopoverViewFixture& f) {
+    if (!f.load()) {
+        ADD_FAILURE() << qPrintable(f.warningText());
+        return {};
+    }
+    f.window->resize(f.root()->size().toSize());
+    if (!f.openAndSettle()) {
+        ADD_FAILURE() << "the opening did not settle";
+        return {};
+    }
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+    return f.window->grabWindow();
+}
+
 TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
     const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
     if (folder.isEmpty())
@@ -46,12 +62,8 @@ TEST(PopoverScreenshot, EveryThemeAndLanguageInThreeStates) {
                 if (state.state == State::paused) f.appState.setAutoCleanEnabled(false);
                 // The pulse after the cleanings is over.
                 f.scheduler.advance(Seconds(2));
-                ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
-                f.window->resize(f.root()->size().toSize());
-                ASSERT_TRUE(f.openAndSettle()) << "the opening did not settle";
-                const QImage image = f.window->grabWindow();
+                const QImage image = openedPicture(f);
                 ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
 
                 const QString path = QStringLiteral("%1/popover-%2-%3-%4-%5.png")
                                          .arg(folder, rawValue(theme), QString::fromLatin1(language.code),
@@ -97,12 +109,8 @@ TEST(PopoverScreenshot, ResultWithErrorAndLargeCounters) {
             f.appState.record(threeParametersRemoved());
             f.appState.setStoreWriteFailure(QStringLiteral("/media/backup-drive/home/someone/.config/Orvane/Orvane"));
             f.scheduler.advance(Seconds(2));
-            ASSERT_TRUE(f.load()) << qPrintable(f.warningText());
-            f.window->resize(f.root()->size().toSize());
-            ASSERT_TRUE(f.openAndSettle()) << "the opening did not settle";
-            const QImage image = f.window->grabWindow();
+            const QImage image = openedPicture(f);
             ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
             const QString path =
                 QStringLiteral("%1/popover-%2-%3-error-%4.png")
                     .arg(folder, rawValue(theme),
