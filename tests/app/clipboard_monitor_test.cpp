@@ -458,6 +458,36 @@ TEST_P(ClipboardMonitorTest, IgnoreListEditAppliesToTheNextCopy) {
     expectCleanings(2, 2);
 }
 
+TEST_P(ClipboardMonitorTest, RulesAndTheUnwrapSwitchApplyToTheNextCopy) {
+    const QString shopLink = text("https://shop.example/item?id=5&sp_csd=abc");
+    const QString wrapped = text(
+        "https://eur01.safelinks.protection.outlook.com/"
+        "?url=https%3A%2F%2Fnews.example%2Fa%3Fid%3D1%26gclid%3Dx&data=1");
+    startMonitor();
+    copy(shopLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), shopLink);
+    copy(wrapped);
+    tick();
+    EXPECT_EQ(clipboard.peek(), wrapped);
+    expectCleanings(0, 0);
+
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    appState->setUserRulesText(text("shop.example: sp_csd"));
+    copy(shopLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://shop.example/item?id=5"));
+    expectCleanings(1, 1);
+
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    appState->setUnwrapRedirectsEnabled(true);
+    copy(wrapped);
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://news.example/a?id=1"));
+    expectCleanings(2, 2);
+    ASSERT_EQ(appState->lastResult()->unwrappedLinks.size(), 1u);
+}
+
 TEST_P(ClipboardMonitorTest, AskModeCleansOnlyOnTheButton) {
     startMonitor();
     appState->setAskBeforeCleaningEnabled(true);
