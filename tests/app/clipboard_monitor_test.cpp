@@ -3,6 +3,7 @@
 // a clipboard that announces every change (X11) and with one that is only
 // polled (macOS); both must end in the same state.
 #include "ClipboardMonitor.h"
+#include "CleanToastPresenter.h"
 
 #include "AppState.h"
 #include "EngineText.h"
@@ -486,6 +487,18 @@ TEST_P(ClipboardMonitorTest, RulesAndTheUnwrapSwitchApplyToTheNextCopy) {
     EXPECT_EQ(clipboard.peek(), text("https://news.example/a?id=1"));
     expectCleanings(2, 2);
     ASSERT_EQ(appState->lastResult()->unwrappedLinks.size(), 1u);
+    EXPECT_TRUE(appState->historyEntries().front().unwrapped);
+    EXPECT_EQ(CleanToastViewModel(*appState->lastResult(), false, appState->strings()).badgeText(),
+              "Unwrapped, 1 removed");
+
+    // Unwrapped with nothing else to remove: one cleaning all the same.
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    copy(text("https://l.facebook.com/l.php?u=https%3A%2F%2Fnews.example%2Fb&h=AT0"));
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://news.example/b"));
+    expectCleanings(3, 2);
+    EXPECT_EQ(CleanToastViewModel(*appState->lastResult(), false, appState->strings()).badgeText(),
+              "Redirect unwrapped");
 }
 
 TEST_P(ClipboardMonitorTest, AskModeCleansOnlyOnTheButton) {
