@@ -18,6 +18,8 @@ namespace {
 const QString autoCleanEnabledKey = QStringLiteral("autoCleanEnabled");
 const QString launchAtLoginEnabledKey = QStringLiteral("launchAtLoginEnabled");
 const QString ignoredDomainsTextKey = QStringLiteral("ignoredDomainsText");
+const QString userRulesTextKey = QStringLiteral("userRulesText");
+const QString unwrapRedirectsEnabledKey = QStringLiteral("unwrapRedirectsEnabled");
 const QString askBeforeCleaningEnabledKey = QStringLiteral("askBeforeCleaningEnabled");
 const QString telemetryEnabledKey = QStringLiteral("telemetryEnabled");
 const QString languageKey = QStringLiteral("language");
@@ -91,6 +93,9 @@ void AppState::load() {
     autoCleanEnabled_ = defaults_.valueOf<bool>(autoCleanEnabledKey).value_or(true);
     launchAtLoginEnabled_ = defaults_.valueOf<bool>(launchAtLoginEnabledKey).value_or(false);
     ignoredDomainsText_ = defaults_.stringValue(ignoredDomainsTextKey).value_or(QString());
+    userRulesText_ = defaults_.stringValue(userRulesTextKey).value_or(QString());
+    userRules_ = parseUserRules(toEngineText(userRulesText_));
+    unwrapRedirectsEnabled_ = defaults_.valueOf<bool>(unwrapRedirectsEnabledKey).value_or(false);
     askBeforeCleaningEnabled_ = defaults_.valueOf<bool>(askBeforeCleaningEnabledKey).value_or(false);
     telemetryEnabled_ = defaults_.valueOf<bool>(telemetryEnabledKey).value_or(true);
 
@@ -128,7 +133,10 @@ QSet<QString> AppState::ignoredHosts() const {
 LinkCleanerConfiguration AppState::cleanerConfiguration() const {
     StringSet hosts;
     for (const QString& host : ignoredHosts()) hosts.insert(toEngineText(host));
-    return LinkCleanerConfiguration::withDefaults(hosts);
+    LinkCleanerConfiguration configuration = LinkCleanerConfiguration::withDefaults(hosts);
+    configuration.userRules = userRules_.rules;
+    configuration.unwrapsRedirects = unwrapRedirectsEnabled_;
+    return configuration;
 }
 
 TelemetryContext AppState::telemetryContext() const {
@@ -213,6 +221,19 @@ void AppState::setIgnoredDomainsText(const QString& text) {
     const qsizetype newCount = domainLines(text).size();
     if (newCount > oldCount) track(TelemetryEventName::ignoredDomainAdded);
     if (newCount < oldCount) track(TelemetryEventName::ignoredDomainRemoved);
+}
+
+void AppState::setUserRulesText(const QString& text) {
+    userRulesText_ = text;
+    userRules_ = parseUserRules(toEngineText(text));
+    defaults_.setString(userRulesTextKey, text);
+    emit userRulesTextChanged();
+}
+
+void AppState::setUnwrapRedirectsEnabled(bool enabled) {
+    unwrapRedirectsEnabled_ = enabled;
+    defaults_.setBool(unwrapRedirectsEnabledKey, enabled);
+    emit unwrapRedirectsEnabledChanged();
 }
 
 void AppState::setAskBeforeCleaningEnabled(bool enabled) {

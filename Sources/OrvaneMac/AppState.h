@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "OrvaneCore/LinkCleaner.h"
+#include "OrvaneCore/UserRules.h"
 #include "HistoryStore.h"
 #include "LocalizedStrings.h"
 #include "SettingsChoices.h"
@@ -40,6 +41,9 @@ class AppState : public QObject {
                    launchAtLoginEnabledChanged)
     Q_PROPERTY(
         QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
+    Q_PROPERTY(QString userRulesText READ userRulesText WRITE setUserRulesText NOTIFY userRulesTextChanged)
+    Q_PROPERTY(bool unwrapRedirectsEnabled READ unwrapRedirectsEnabled WRITE setUnwrapRedirectsEnabled NOTIFY
+                   unwrapRedirectsEnabledChanged)
     Q_PROPERTY(bool askBeforeCleaningEnabled READ askBeforeCleaningEnabled WRITE setAskBeforeCleaningEnabled NOTIFY
                    askBeforeCleaningEnabledChanged)
     Q_PROPERTY(bool telemetryEnabled READ telemetryEnabled WRITE setTelemetryEnabled NOTIFY telemetryEnabledChanged)
@@ -75,6 +79,9 @@ public:
     bool autoCleanEnabled() const { return autoCleanEnabled_; }
     bool launchAtLoginEnabled() const { return launchAtLoginEnabled_; }
     QString ignoredDomainsText() const { return ignoredDomainsText_; }
+    // The user's own parameter rules as typed, one a line (OrvaneCore/UserRules.h).
+    QString userRulesText() const { return userRulesText_; }
+    bool unwrapRedirectsEnabled() const { return unwrapRedirectsEnabled_; }
     bool askBeforeCleaningEnabled() const { return askBeforeCleaningEnabled_; }
     bool telemetryEnabled() const { return telemetryEnabled_; }
     AppLanguage language() const { return language_; }
@@ -97,6 +104,8 @@ public:
     void setAutoCleanEnabled(bool enabled);
     void setLaunchAtLoginEnabled(bool enabled);
     void setIgnoredDomainsText(const QString& text);
+    void setUserRulesText(const QString& text);
+    void setUnwrapRedirectsEnabled(bool enabled);
     void setAskBeforeCleaningEnabled(bool enabled);
     void setTelemetryEnabled(bool enabled);
     void setLanguage(AppLanguage language);
@@ -104,7 +113,10 @@ public:
 
     // The ignore list as the cleaner uses it: one host per line, trimmed, lower-cased.
     QSet<QString> ignoredHosts() const;
-    // The cleaner's configuration: the ignored hosts and the default tables.
+    // The rules text read: the valid rules, and the lines that are not rules.
+    const ParsedUserRules& userRules() const { return userRules_; }
+    // The cleaner's configuration: the ignored hosts, the default tables, the
+    // user's valid rules and whether redirect links are unwrapped.
     LinkCleanerConfiguration cleanerConfiguration() const;
     // The chooser for the language in force.
     LocalizedStrings strings() const;
@@ -136,6 +148,8 @@ signals:
     void autoCleanEnabledChanged();
     void launchAtLoginEnabledChanged();
     void ignoredDomainsTextChanged();
+    void userRulesTextChanged();
+    void unwrapRedirectsEnabledChanged();
     void askBeforeCleaningEnabledChanged();
     void telemetryEnabledChanged();
     void languageChanged();
@@ -173,6 +187,9 @@ private:
     bool autoCleanEnabled_ = true;
     bool launchAtLoginEnabled_ = false;
     QString ignoredDomainsText_;
+    QString userRulesText_;
+    ParsedUserRules userRules_;  // userRulesText_ read
+    bool unwrapRedirectsEnabled_ = false;
     bool askBeforeCleaningEnabled_ = false;
     bool telemetryEnabled_ = true;
     AppLanguage language_ = AppLanguage::english;

@@ -138,7 +138,8 @@ CleanToastViewModel::CleanToastViewModel(const LinkCleaningResult& result, bool 
       hasCleanButton_(hasCleanAction),
       title_(hasCleanAction ? strings.choose(QStringLiteral("Trackers found"), QStringLiteral("Tracker gefunden"))
                             : strings.choose(QStringLiteral("Cleaned"), QStringLiteral("Bereinigt"))),
-      badgeText_(strings.removedCount(static_cast<std::int64_t>(result.removedItems.size()))),
+      badgeText_(strings.cleaningSummary(static_cast<std::int64_t>(result.removedItems.size()),
+                                         !result.unwrappedLinks.empty())),
       linkFont_(monospacedLinkFont(11)),
       cleanButtonText_(hasCleanAction ? strings.choose(QStringLiteral("Clean Link"), QStringLiteral("Link bereinigen"))
                                       : QString()) {

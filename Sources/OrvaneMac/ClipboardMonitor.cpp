@@ -137,10 +137,12 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
 }
 
 LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
-    // An edit of the ignore list applies to the next copy.
-    if (!cleaner_ || appState.ignoredDomainsText() != cleanerIgnoredDomainsText_) {
+    // An edit of the ignore list or the rules, or the switch, applies to the next copy.
+    CleanerSettings settings{appState.ignoredDomainsText(), appState.userRulesText(),
+                             appState.unwrapRedirectsEnabled()};
+    if (!cleaner_ || settings != cleanerSettings_) {
         cleaner_.emplace(appState.cleanerConfiguration());
-        cleanerIgnoredDomainsText_ = appState.ignoredDomainsText();
+        cleanerSettings_ = std::move(settings);
     }
     return *cleaner_;
 }

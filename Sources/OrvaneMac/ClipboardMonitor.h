@@ -79,7 +79,7 @@ private:
     // The cleaned form of `original` is on the clipboard now.
     void noteWrittenCleaning(const std::string& original);
 
-    // The cleaner for the model's ignore list; built again only when the list changed.
+    // The cleaner for the model's settings; built again only when one of them changed.
     LinkCleaner& cleanerFor(const AppState& appState);
 
     Clipboard& clipboard_;
@@ -102,8 +102,15 @@ private:
     int quickReturns_ = 0;
     // The original left alone after a fight, until another text is copied.
     std::optional<std::size_t> foughtOriginal_;
+    // The settings a cleaner is built from, as the model holds them.
+    struct CleanerSettings {
+        QString ignoredDomainsText;
+        QString userRulesText;
+        bool unwrapsRedirects = false;
+        friend bool operator==(const CleanerSettings&, const CleanerSettings&) = default;
+    };
     std::optional<LinkCleaner> cleaner_;
-    QString cleanerIgnoredDomainsText_;  // the ignore list cleaner_ was built with
+    CleanerSettings cleanerSettings_;  // those cleaner_ was built with
 };
 
 }  // namespace orvane

@@ -39,8 +39,9 @@ std::optional<CleanHistoryEntry> entryFromJson(const QJsonValue& value) {
     const QJsonValue names = object.value(QStringLiteral("removedParameterNames"));
     const QJsonValue cleanedAt = object.value(QStringLiteral("cleanedAt"));
     const std::optional<qint64> removedCount = wholeNumber(object.value(QStringLiteral("removedCount")));
+    const QJsonValue unwrapped = object.value(QStringLiteral("unwrapped"));
     if (!id.isString() || !originalText.isString() || !cleanedText.isString() || !names.isArray() ||
-        !cleanedAt.isDouble() || !removedCount) {
+        !cleanedAt.isDouble() || !removedCount || !(unwrapped.isUndefined() || unwrapped.isBool())) {
         return std::nullopt;
     }
 
@@ -52,6 +53,7 @@ std::optional<CleanHistoryEntry> entryFromJson(const QJsonValue& value) {
 
     entry.setTexts(originalText.toString().toStdString(), cleanedText.toString().toStdString());
     entry.removedCount = *removedCount;
+    entry.unwrapped = unwrapped.toBool();
     for (const QJsonValue& name : names.toArray()) {
         if (!name.isString()) return std::nullopt;
         entry.removedParameterNames.append(name.toString());
@@ -89,6 +91,7 @@ CleanHistoryEntry CleanHistoryEntry::fromResult(std::shared_ptr<const LinkCleani
     entry.removedCount = static_cast<qint64>(result->removedItems.size());
     for (const RemovedQueryItem& item : result->removedItems)
         entry.removedParameterNames.append(fromEngineText(item.name));
+    entry.unwrapped = !result->unwrappedLinks.empty();
     entry.cleanedAt = cleanedAt;
     entry.texts_ = std::move(result);
     return entry;
@@ -211,11 +214,16 @@ struct StoredEntry {
     qint64 removedCount = 0;
     QStringList removedParameterNames;
     double cleanedAt = 0;  // seconds since the reference date
+    bool unwrapped = false;
 };
 
 StoredEntry storedEntry(const CleanHistoryEntry& entry) {
-    return {entry.id.toString(QUuid::WithoutBraces).toUpper(), entry, entry.removedCount, entry.removedParameterNames,
-            static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0};
+    return {entry.id.toString(QUuid::WithoutBraces).toUpper(),
+            entry,
+            entry.removedCount,
+            entry.removedParameterNames,
+            static_cast<double>(entry.cleanedAt.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) / 1000.0,
+            entry.unwrapped};
 }
 
 bool isWellFormedUtf8(std::string_view text) {
@@ -268,6 +276,8 @@ bool encodeStoredEntryInParts(const StoredEntry& entry, const PartSink& sink) {
     object.insert(QStringLiteral("removedCount"), entry.removedCount);
     object.insert(QStringLiteral("removedParameterNames"), QJsonArray::fromStringList(entry.removedParameterNames));
     object.insert(QStringLiteral("cleanedAt"), entry.cleanedAt);
+    // Sorted after the texts' places; absent for a cleaning that unwrapped nothing.
+    if (entry.unwrapped) object.insert(QStringLiteral("unwrapped"), true);
     const QByteArray skeleton = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
     static const QByteArray cleanedPlace = QByteArrayLiteral("\"cleanedText\":\"");
@@ -316,6 +326,7 @@ public:
         std::optional<QStringList> names;
         std::optional<double> cleanedAt;
         std::optional<qint64> removedCount;
+        std::optional<bool> unwrapped;
         if (!take('{')) return std::nullopt;
         for (bool first = true; !take('}'); first = false) {
             if (!first && !take(',')) return std::nullopt;
@@ -334,6 +345,8 @@ public:
                 ok = (cleanedAt = number()).has_value();
             else if (key == "removedCount" && !removedCount)
                 ok = (removedCount = wholeNumber()).has_value();
+            else if (key == "unwrapped" && !unwrapped)
+                ok = (unwrapped = boolean()).has_value();
             if (!ok) return std::nullopt;
         }
         if (at_ != end_ || !id || !original || !cleaned || !names || !cleanedAt || !removedCount) return std::nullopt;
@@ -346,6 +359,7 @@ public:
         entry.setTexts(std::move(*original), std::move(*cleaned));
         entry.removedCount = *removedCount;
         entry.removedParameterNames = std::move(*names);
+        entry.unwrapped = unwrapped.value_or(false);
         if (!(std::abs(*cleanedAt) < 1.0e15)) return std::nullopt;
         entry.cleanedAt = QDateTime::fromMSecsSinceEpoch(
             referenceDateMSecsSinceEpoch + std::llround(*cleanedAt * 1000.0), QTimeZone::utc());
@@ -479,6 +493,17 @@ private:
             out.append(QString::fromStdString(name));
         }
         return true;
+    }
+
+    std::optional<bool> boolean() {
+        for (const bool value : {true, false}) {
+            const std::string_view word = value ? "true" : "false";
+            if (std::size_t(end_ - at_) >= word.size() && std::string_view(at_, word.size()) == word) {
+                at_ += word.size();
+                return value;
+            }
+        }
+        return std::nullopt;
     }
 
     // The text of a JSON number.

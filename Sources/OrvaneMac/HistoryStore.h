@@ -26,6 +26,8 @@ struct CleanHistoryEntry {
     qint64 removedCount = 0;
     QStringList removedParameterNames;  // text order, duplicates kept
     QDateTime cleanedAt;
+    // A redirect link was replaced by its target; stored only when true.
+    bool unwrapped = false;
 
     // The whole copied text and the whole text written back, in UTF-8. An
     // entry made from a cleaning shares them with that cleaning's result, so
@@ -39,14 +41,14 @@ struct CleanHistoryEntry {
     std::shared_ptr<const std::string> sharedCleanedText() const;
     void setTexts(std::string originalText, std::string cleanedText);
 
-    // A fresh random id; count and names from the removed items.
+    // A fresh random id; count and names from the removed items, and whether a link was unwrapped.
     static CleanHistoryEntry fromResult(std::shared_ptr<const LinkCleaningResult> result, const QDateTime& cleanedAt);
     static CleanHistoryEntry fromResult(const LinkCleaningResult& result, const QDateTime& cleanedAt);
 
     friend bool operator==(const CleanHistoryEntry& a, const CleanHistoryEntry& b) {
         return a.id == b.id && a.originalText() == b.originalText() && a.cleanedText() == b.cleanedText() &&
                a.removedCount == b.removedCount && a.removedParameterNames == b.removedParameterNames &&
-               a.cleanedAt == b.cleanedAt;
+               a.cleanedAt == b.cleanedAt && a.unwrapped == b.unwrapped;
     }
 
 private:

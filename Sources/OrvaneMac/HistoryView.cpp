@@ -250,7 +250,9 @@ QFont HistoryEntryDetail::textFont() const { return monospacedLinkFont(12); }
 QString HistoryEntryDetail::title() const {
     return appState_.strings().choose(QStringLiteral("Full Link Details"), QStringLiteral("Link-Details"));
 }
-QString HistoryEntryDetail::removedCountText() const { return appState_.strings().removedCount(entry_.removedCount); }
+QString HistoryEntryDetail::removedCountText() const {
+    return appState_.strings().cleaningSummary(entry_.removedCount, entry_.unwrapped);
+}
 QString HistoryEntryDetail::closeTitle() const {
     return appState_.strings().choose(QStringLiteral("Close"), QStringLiteral("Schließen"));
 }
@@ -347,7 +349,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         case RemovedCountRole:
             return entry.removedCount;
         case RemovedCountTextRole:
-            return appState_.strings().removedCount(entry.removedCount);
+            return appState_.strings().cleaningSummary(entry.removedCount, entry.unwrapped);
         case RelativeTimeRole:
             return relativeTimeText(entry.cleanedAt, clock_.now(), appState_.strings());
         case OriginalPreviewRole:

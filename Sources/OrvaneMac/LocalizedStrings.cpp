@@ -45,6 +45,12 @@ QString LocalizedStrings::removedCount(std::int64_t count) const {
     return choose(number + QStringLiteral(" removed"), number + QStringLiteral(" entfernt"));
 }
 
+QString LocalizedStrings::cleaningSummary(std::int64_t removed, bool unwrapped) const {
+    if (!unwrapped) return removedCount(removed);
+    if (removed == 0) return choose(QStringLiteral("Redirect unwrapped"), QStringLiteral("Weiterleitung entpackt"));
+    return choose(QStringLiteral("Unwrapped, %1"), QStringLiteral("Entpackt, %1")).arg(removedCount(removed));
+}
+
 QString displayName(AppLanguage language, const LocalizedStrings& strings) {
     switch (language) {
         case AppLanguage::system:

@@ -36,6 +36,11 @@ public:
     QString choose(const QString& english, const QString& german) const;
     // "3 removed" / "3 entfernt"; no plural forms, no digit grouping.
     QString removedCount(std::int64_t count) const;
+    // What a cleaning did, in the notice, the popover and the history: the
+    // removed count, or for a cleaning that unwrapped a redirect link
+    // "Redirect unwrapped" / "Weiterleitung entpackt" when nothing else went,
+    // else "Unwrapped, 3 removed" / "Entpackt, 3 entfernt".
+    QString cleaningSummary(std::int64_t removed, bool unwrapped) const;
 
 private:
     AppLanguage selectedLanguage_;

@@ -187,7 +187,8 @@ QString PopoverViewModel::heroSubtitle() const {
     const LocalizedStrings strings = text();
     if (!autoCleanEnabled())
         return strings.choose(QStringLiteral("Cleaning is paused"), QStringLiteral("Bereinigung pausiert"));
-    if (lastRemovedCount() > 0) return strings.removedCount(lastRemovedCount());
+    if (lastRemovedCount() > 0 || lastWasUnwrapped())
+        return strings.cleaningSummary(lastRemovedCount(), lastWasUnwrapped());
     return PlatformTexts(strings).localOnThisComputer();
 }
 
@@ -198,7 +199,7 @@ QColor PopoverViewModel::heroMicroTint() const {
 }
 
 QString PopoverViewModel::removedBadgeText() const {
-    return appState_.lastResult() ? text().removedCount(lastRemovedCount()) : QString();
+    return appState_.lastResult() ? text().cleaningSummary(lastRemovedCount(), lastWasUnwrapped()) : QString();
 }
 
 QString PopoverViewModel::lastOriginalText() const {
@@ -216,6 +217,11 @@ QFont PopoverViewModel::linkFont() const { return monospacedLinkFont(9); }
 qint64 PopoverViewModel::lastRemovedCount() const {
     const auto& result = appState_.lastResult();
     return result ? qint64(result->removedItems.size()) : 0;
+}
+
+bool PopoverViewModel::lastWasUnwrapped() const {
+    const auto& result = appState_.lastResult();
+    return result && !result->unwrappedLinks.empty();
 }
 
 void PopoverViewModel::trackHeroPointer(double x, double y, double width, double height) {

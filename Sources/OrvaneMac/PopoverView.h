@@ -256,6 +256,7 @@ signals:
 private:
     LocalizedStrings text() const { return appState_.strings(); }
     qint64 lastRemovedCount() const;
+    bool lastWasUnwrapped() const;
     void startGlow();
 
     AppState& appState_;

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 
+#include "EngineText.h"
 #include "StatusBarController.h"
 #include "UpdateController.h"
 
@@ -27,6 +28,61 @@ std::optional<Choice> choiceAt(const QList<Choice>& choices, int index) {
 }
 
 }  // namespace
+
+QString userRuleProblemText(UserRuleProblem problem, const LocalizedStrings& strings) {
+    const auto pick = [&strings](const char16_t* english, const char16_t* german) {
+        return strings.choose(QString::fromUtf16(english), QString::fromUtf16(german));
+    };
+    switch (problem) {
+        case UserRuleProblem::NoName:
+            return pick(u"no parameter name after the domain", u"kein Parametername nach der Domain");
+        case UserRuleProblem::NoHost:
+            return pick(u"no domain before the colon", u"keine Domain vor dem Doppelpunkt");
+        case UserRuleProblem::WildcardAlone:
+            return pick(u"a * alone would remove every parameter", u"ein * allein würde jeden Parameter entfernen");
+        case UserRuleProblem::WildcardInside:
+            return pick(u"a * can only end a name", u"ein * kann nur am Ende eines Namens stehen");
+        case UserRuleProblem::SpaceInName:
+            return pick(u"a name holds no spaces (one rule per line)",
+                        u"ein Name enthält keine Leerzeichen (eine Regel pro Zeile)");
+        case UserRuleProblem::CharacterInName:
+            return pick(u"a name holds none of & = ? # % / :", u"ein Name enthält keines der Zeichen & = ? # % / :");
+        case UserRuleProblem::SchemeOrPath:
+            return pick(u"the domain alone, without https:// and without a path",
+                        u"die Domain allein, ohne https:// und ohne Pfad");
+        case UserRuleProblem::PortInHost:
+            return pick(u"the domain without a port", u"die Domain ohne Port");
+        case UserRuleProblem::InvalidHost:
+            return pick(u"not a valid domain", u"keine gültige Domain");
+        case UserRuleProblem::InvalidText:
+            return pick(u"holds control characters or invalid characters",
+                        u"enthält Steuerzeichen oder ungültige Zeichen");
+    }
+    return {};
+}
+
+QStringList userRuleErrorTexts(const std::vector<UserRuleError>& errors, const LocalizedStrings& strings,
+                               std::size_t shown) {
+    // A long line is cut, so that the reason stays in sight.
+    constexpr qsizetype longest = 32;
+    QStringList texts;
+    for (std::size_t i = 0; i < errors.size() && i < shown; ++i) {
+        const UserRuleError& error = errors[i];
+        QString line = oneLine(fromEngineText(error.text)).trimmed();
+        if (line.size() > longest) line = line.left(longest - 1) + QChar(0x2026);
+        texts << strings.choose(QStringLiteral("Line %1 (%2): %3"), QStringLiteral("Zeile %1 (%2): %3"))
+                     .arg(qulonglong(error.line))
+                     .arg(line, userRuleProblemText(error.problem, strings));
+    }
+    if (errors.size() > shown) {
+        const auto more = qulonglong(errors.size() - shown);
+        texts << (more == 1
+                      ? strings.choose(QStringLiteral("and 1 more line"), QStringLiteral("und 1 weitere Zeile"))
+                      : strings.choose(QStringLiteral("and %1 more lines"), QStringLiteral("und %1 weitere Zeilen"))
+                            .arg(more));
+    }
+    return texts;
+}
 
 SettingsTexts::SettingsTexts(AppLanguage language) : SettingsTexts(LocalizedStrings(language)) {}
 
@@ -73,6 +129,21 @@ SettingsTexts::SettingsTexts(const LocalizedStrings& strings, Platform platform)
     // A fixed summary, not made from the rule tables.
     rulesNote = pick(u"Removes utm_*, fbclid, gclid, msclkid, twclid, mc_cid and common share tokens.",
                      u"Entfernt utm_*, fbclid, gclid, msclkid, twclid, mc_cid und gängige Share-Tokens.");
+    userRules = pick(u"Your own rules", u"Eigene Regeln");
+    userRulesNote = pick(
+        u"One rule per line: sp_csd removes that parameter from every link, clever* every parameter "
+        u"whose name starts with clever, and amazon.de: sp_csd only on amazon.de and its subdomains. "
+        u"# starts a comment; lines that are not rules are listed below and ignored.",
+        u"Eine Regel pro Zeile: sp_csd entfernt diesen Parameter aus jedem Link, clever* jeden "
+        u"Parameter, dessen Name mit clever beginnt, und amazon.de: sp_csd nur auf amazon.de und "
+        u"seinen Subdomains. # beginnt einen Kommentar; Zeilen, die keine Regel sind, stehen darunter "
+        u"und werden übergangen.");
+    unwrapRedirects = pick(u"Unwrap redirect links", u"Weiterleitungslinks entpacken");
+    unwrapRedirectsNote = pick(
+        u"A link that a mail or social site wrapped in its redirect (Outlook Safe Links, "
+        u"Google, Facebook) becomes the link it leads to. Nothing is loaded.",
+        u"Ein Link, den ein Mail- oder Social-Dienst in seine Weiterleitung gepackt hat "
+        u"(Outlook Safe Links, Google, Facebook), wird zu seinem Ziel. Es wird nichts geladen.");
 
     historyTitle = pick(u"Link History", u"Link-Verlauf");
     historySubtitle = desktop.localOnThisComputerSentence();
@@ -101,6 +172,13 @@ SettingsViewModel::SettingsViewModel(AppState& appState, UpdateController& updat
     connect(&appState, &AppState::totalTrackersRemovedChanged, this, &SettingsViewModel::countersChanged);
     connect(&appState, &AppState::cleanedTodayChanged, this, &SettingsViewModel::countersChanged);
     connect(&appState, &AppState::ignoredDomainsTextChanged, this, &SettingsViewModel::ignoredDomainsTextChanged);
+    connect(&appState, &AppState::userRulesTextChanged, this, [this] {
+        emit userRulesTextChanged();
+        emit userRuleErrorsChanged();
+    });
+    connect(&appState, &AppState::languageChanged, this, &SettingsViewModel::userRuleErrorsChanged);
+    connect(&appState, &AppState::unwrapRedirectsEnabledChanged, this,
+            &SettingsViewModel::unwrapRedirectsEnabledChanged);
     connect(&appState, &AppState::historyEntriesChanged, this, &SettingsViewModel::historyChanged);
     connect(&updateController, &UpdateController::canCheckForUpdatesChanged, this, &SettingsViewModel::updatesChanged);
 }
@@ -160,6 +238,11 @@ QString SettingsViewModel::updateNote() const { return updateController_.statusT
 void SettingsViewModel::setIgnoredDomainsText(const QString& text) {
     // The editor echoes the text it was given when it is set from the model.
     if (text != appState_.ignoredDomainsText()) appState_.setIgnoredDomainsText(text);
+}
+
+void SettingsViewModel::setUserRulesText(const QString& text) {
+    // The same echo as the ignore list's.
+    if (text != appState_.userRulesText()) appState_.setUserRulesText(text);
 }
 
 QFont SettingsViewModel::ignoredDomainsFont() const { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }

@@ -58,6 +58,10 @@ class SettingsTexts {
     Q_PROPERTY(QString ignoreLastDomain MEMBER ignoreLastDomain CONSTANT)
     Q_PROPERTY(QString rulesSection MEMBER rulesSection CONSTANT)
     Q_PROPERTY(QString rulesNote MEMBER rulesNote CONSTANT)
+    Q_PROPERTY(QString userRules MEMBER userRules CONSTANT)
+    Q_PROPERTY(QString userRulesNote MEMBER userRulesNote CONSTANT)
+    Q_PROPERTY(QString unwrapRedirects MEMBER unwrapRedirects CONSTANT)
+    Q_PROPERTY(QString unwrapRedirectsNote MEMBER unwrapRedirectsNote CONSTANT)
     // Tab History.
     Q_PROPERTY(QString historyTitle MEMBER historyTitle CONSTANT)
     Q_PROPERTY(QString historySubtitle MEMBER historySubtitle CONSTANT)
@@ -77,10 +81,18 @@ public:
     QString appInfoSection, versionLabel, buildLabel, minimumSystemLabel;
     QString updatesSection, checkForUpdates;
     QString ignoredDomainsSection, ignoredDomainsNote, ignoreLastDomain, rulesSection, rulesNote;
+    QString userRules, userRulesNote, unwrapRedirects, unwrapRedirectsNote;
     QString historyTitle, historySubtitle, clearHistory, historyEmptyTitle, historyEmptyNote;
 
     friend bool operator==(const SettingsTexts&, const SettingsTexts&) = default;
 };
+
+// Why a line of the user's rules is not a rule, in the language in force.
+QString userRuleProblemText(UserRuleProblem problem, const LocalizedStrings& strings);
+// The lines of the user's rules that are not rules, one text each ("Line 3
+// (sp csd): ..."), at most `shown` of them and then how many more there are.
+QStringList userRuleErrorTexts(const std::vector<UserRuleError>& errors, const LocalizedStrings& strings,
+                               std::size_t shown = 5);
 
 // The settings window's values. Each control writes the model at once; the
 // model stores it (there is no Apply). Every text follows the model's language.
@@ -129,6 +141,11 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(
         QString ignoredDomainsText READ ignoredDomainsText WRITE setIgnoredDomainsText NOTIFY ignoredDomainsTextChanged)
     Q_PROPERTY(QFont ignoredDomainsFont READ ignoredDomainsFont CONSTANT)
+    // The user's own rules as typed, and the lines of them that are not rules.
+    Q_PROPERTY(QString userRulesText READ userRulesText WRITE setUserRulesText NOTIFY userRulesTextChanged)
+    Q_PROPERTY(QStringList userRuleErrors READ userRuleErrors NOTIFY userRuleErrorsChanged)
+    Q_PROPERTY(bool unwrapRedirectsEnabled READ unwrapRedirectsEnabled WRITE setUnwrapRedirectsEnabled NOTIFY
+                   unwrapRedirectsEnabledChanged)
 
     // The window's colours and fonts in the appearance in force.
     Q_PROPERTY(orvane::SettingsLook look READ look NOTIFY lookChanged)
@@ -183,6 +200,11 @@ public:
     QString ignoredDomainsText() const { return appState_.ignoredDomainsText(); }
     void setIgnoredDomainsText(const QString& text);
     QFont ignoredDomainsFont() const;
+    QString userRulesText() const { return appState_.userRulesText(); }
+    void setUserRulesText(const QString& text);
+    QStringList userRuleErrors() const { return userRuleErrorTexts(appState_.userRules().errors, appState_.strings()); }
+    bool unwrapRedirectsEnabled() const { return appState_.unwrapRedirectsEnabled(); }
+    void setUnwrapRedirectsEnabled(bool enabled) { appState_.setUnwrapRedirectsEnabled(enabled); }
 
     SettingsLook look() const { return SettingsLook(dark_); }
     bool dark() const { return dark_; }
@@ -213,6 +235,9 @@ signals:
     void countersChanged();
     void updatesChanged();
     void ignoredDomainsTextChanged();
+    void userRulesTextChanged();
+    void userRuleErrorsChanged();
+    void unwrapRedirectsEnabledChanged();
     void historyChanged();
     void lookChanged();
 

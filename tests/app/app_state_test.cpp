@@ -171,6 +171,8 @@ TEST_F(AppStateTest, WronglyTypedOrUnknownValuesTakeTheirDefaultsWithoutBeingRew
     store.setInteger("launchAtLoginEnabled", 1);
     store.setBool("ignoredDomainsText", true);
     store.setString("askBeforeCleaningEnabled", "true");
+    store.setInteger("userRulesText", 3);
+    store.setString("unwrapRedirectsEnabled", "true");
     store.setData("telemetryEnabled", QByteArray("\x00", 1));
     store.setString("language", "French");
     store.setString("appTheme", "sepia");
@@ -186,6 +188,8 @@ TEST_F(AppStateTest, WronglyTypedOrUnknownValuesTakeTheirDefaultsWithoutBeingRew
     EXPECT_FALSE(state->launchAtLoginEnabled());
     EXPECT_EQ(state->ignoredDomainsText(), QString());
     EXPECT_FALSE(state->askBeforeCleaningEnabled());
+    EXPECT_EQ(state->userRulesText(), QString());
+    EXPECT_FALSE(state->unwrapRedirectsEnabled());
     EXPECT_TRUE(state->telemetryEnabled());
     EXPECT_EQ(state->language(), AppLanguage::german);
     EXPECT_EQ(state->appTheme(), OrvaneTheme::graphite);
@@ -254,6 +258,8 @@ TEST_F(AppStateTest, EveryWriteOfASettingIsStoredEvenWhenUnchanged) {
         {"autoCleanEnabled", [&] { state->setAutoCleanEnabled(true); }, true},
         {"launchAtLoginEnabled", [&] { state->setLaunchAtLoginEnabled(false); }, false},
         {"ignoredDomainsText", [&] { state->setIgnoredDomainsText(QString()); }, QString()},
+        {"userRulesText", [&] { state->setUserRulesText(QString()); }, QString()},
+        {"unwrapRedirectsEnabled", [&] { state->setUnwrapRedirectsEnabled(false); }, false},
         {"askBeforeCleaningEnabled", [&] { state->setAskBeforeCleaningEnabled(false); }, false},
         {"telemetryEnabled", [&] { state->setTelemetryEnabled(true); }, true},
         {"language", [&] { state->setLanguage(AppLanguage::english); }, QStringLiteral("english")},
@@ -289,6 +295,12 @@ TEST_F(AppStateTest, NotificationsFireOnceAfterTheNewValueIsInPlace) {
          [s] { return s->ignoredHosts() == QSet<QString>{"a.example"}; }},
         {"askBeforeCleaningEnabled", &AppState::askBeforeCleaningEnabledChanged,
          [s] { s->setAskBeforeCleaningEnabled(true); }, [s] { return s->askBeforeCleaningEnabled(); }},
+        {"userRulesText", &AppState::userRulesTextChanged, [s] { s->setUserRulesText("sp_csd"); },
+         [s] {
+             return s->userRules().rules == UserRuleSet{{"", "sp_csd", false}};
+         }},
+        {"unwrapRedirectsEnabled", &AppState::unwrapRedirectsEnabledChanged,
+         [s] { s->setUnwrapRedirectsEnabled(true); }, [s] { return s->cleanerConfiguration().unwrapsRedirects; }},
         {"telemetryEnabled", &AppState::telemetryEnabledChanged, [s] { s->setTelemetryEnabled(false); },
          [s] { return !s->telemetryEnabled(); }},
         {"language", &AppState::languageChanged, [s] { s->setLanguage(AppLanguage::german); },
@@ -340,6 +352,44 @@ TEST_F(AppStateTest, IgnoreListTrimsLowerCasesAndKeepsFullLinksAsWritten) {
     const LinkCleanerConfiguration configuration = state->cleanerConfiguration();
     EXPECT_EQ(configuration.ignoredHosts.count("news.example.com"), 1u);
     EXPECT_EQ(configuration.trackedParameterNames, LinkCleanerConfiguration::defaultTrackedParameterNames());
+}
+
+// A user who never touched the rules or the switch cleans as before.
+TEST_F(AppStateTest, UntouchedRulesAndSwitchLeaveTheConfigurationAsBefore) {
+    store.setString("ignoredDomainsText", "news.example");
+    const auto state = makeState();
+    EXPECT_EQ(state->userRulesText(), QString());
+    EXPECT_FALSE(state->unwrapRedirectsEnabled());
+    EXPECT_EQ(state->cleanerConfiguration(), LinkCleanerConfiguration::withDefaults({"news.example"}));
+    EXPECT_FALSE(stored("userRulesText"));
+    EXPECT_FALSE(stored("unwrapRedirectsEnabled"));
+}
+
+TEST_F(AppStateTest, StoredRulesAreReadAtStartAndTheirValidLinesConfigureTheCleaner) {
+    store.setString("userRulesText", "sp_csd\n# mine\n\nShop.Example: Clever*\nsp csd\n*\r\nhttps://a.example: x");
+    store.setBool("unwrapRedirectsEnabled", true);
+    const auto state = makeState();
+
+    const UserRuleSet rules{{"", "sp_csd", false}, {"shop.example", "clever", true}};
+    EXPECT_EQ(state->userRules().rules, rules);
+    const std::vector<UserRuleError> errors{{5, "sp csd", UserRuleProblem::SpaceInName},
+                                            {6, "*", UserRuleProblem::WildcardAlone},
+                                            {7, "https://a.example: x", UserRuleProblem::SchemeOrPath}};
+    EXPECT_EQ(state->userRules().errors, errors);
+
+    LinkCleanerConfiguration expected = LinkCleanerConfiguration::withDefaults();
+    expected.userRules = rules;
+    expected.unwrapsRedirects = true;
+    EXPECT_EQ(state->cleanerConfiguration(), expected);
+
+    // An edit is read at once; the text stays as typed.
+    state->setUserRulesText("amazon.de: tag\n");
+    EXPECT_EQ(stored("userRulesText"), PreferenceValue(QStringLiteral("amazon.de: tag\n")));
+    EXPECT_EQ(state->cleanerConfiguration().userRules, (UserRuleSet{{"amazon.de", "tag", false}}));
+    EXPECT_TRUE(state->userRules().errors.empty());
+    state->setUnwrapRedirectsEnabled(false);
+    EXPECT_EQ(stored("unwrapRedirectsEnabled"), PreferenceValue(false));
+    EXPECT_FALSE(state->cleanerConfiguration().unwrapsRedirects);
 }
 
 TEST_F(AppStateTest, SettingWritesTrackTheirEventsOnlyOnRealChanges) {

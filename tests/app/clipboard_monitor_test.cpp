@@ -3,6 +3,7 @@
 // a clipboard that announces every change (X11) and with one that is only
 // polled (macOS); both must end in the same state.
 #include "ClipboardMonitor.h"
+#include "CleanToastPresenter.h"
 
 #include "AppState.h"
 #include "EngineText.h"
@@ -456,6 +457,48 @@ TEST_P(ClipboardMonitorTest, IgnoreListEditAppliesToTheNextCopy) {
     tick();
     EXPECT_EQ(clipboard.peek(), trackedLinkCleaned);
     expectCleanings(2, 2);
+}
+
+TEST_P(ClipboardMonitorTest, RulesAndTheUnwrapSwitchApplyToTheNextCopy) {
+    const QString shopLink = text("https://shop.example/item?id=5&sp_csd=abc");
+    const QString wrapped = text(
+        "https://eur01.safelinks.protection.outlook.com/"
+        "?url=https%3A%2F%2Fnews.example%2Fa%3Fid%3D1%26gclid%3Dx&data=1");
+    startMonitor();
+    copy(shopLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), shopLink);
+    copy(wrapped);
+    tick();
+    EXPECT_EQ(clipboard.peek(), wrapped);
+    expectCleanings(0, 0);
+
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    appState->setUserRulesText(text("shop.example: sp_csd"));
+    copy(shopLink);
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://shop.example/item?id=5"));
+    expectCleanings(1, 1);
+
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    appState->setUnwrapRedirectsEnabled(true);
+    copy(wrapped);
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://news.example/a?id=1"));
+    expectCleanings(2, 2);
+    ASSERT_EQ(appState->lastResult()->unwrappedLinks.size(), 1u);
+    EXPECT_TRUE(appState->historyEntries().front().unwrapped);
+    EXPECT_EQ(CleanToastViewModel(*appState->lastResult(), false, appState->strings()).badgeText(),
+              "Unwrapped, 1 removed");
+
+    // Unwrapped with nothing else to remove: one cleaning all the same.
+    scheduler.advance(ClipboardMonitor::fightWindow);
+    copy(text("https://l.facebook.com/l.php?u=https%3A%2F%2Fnews.example%2Fb&h=AT0"));
+    tick();
+    EXPECT_EQ(clipboard.peek(), text("https://news.example/b"));
+    expectCleanings(3, 2);
+    EXPECT_EQ(CleanToastViewModel(*appState->lastResult(), false, appState->strings()).badgeText(),
+              "Redirect unwrapped");
 }
 
 TEST_P(ClipboardMonitorTest, AskModeCleansOnlyOnTheButton) {

@@ -92,6 +92,26 @@ TEST(HistoryEntryTest, RoundTripKeepsEveryFieldAndTheOrder) {
     EXPECT_EQ(decodeHistory(json), entries);
 }
 
+// Only a cleaning that unwrapped a link says so: every other entry is stored as before.
+TEST(HistoryEntryTest, AnUnwrappedCleaningIsStoredAsSuchAndReadByBothReaders) {
+    LinkCleaningResult result{
+        "https://www.google.com/url?q=https%3A%2F%2Fshop.example%2F", "https://shop.example/", {}};
+    result.unwrappedLinks = {{result.originalText, "https://shop.example/"}};
+    CleanHistoryEntry entry = CleanHistoryEntry::fromResult(result, referencePlus(0));
+    EXPECT_TRUE(entry.unwrapped);
+    EXPECT_EQ(entry.removedCount, 0);
+    const QByteArray stored = encodeHistoryEntry(entry);
+    EXPECT_TRUE(stored.endsWith(",\"unwrapped\":true}")) << stored.toStdString();
+    EXPECT_EQ(decodeHistoryEntry(stored), entry);
+    EXPECT_EQ(decodeHistory("[" + stored + "]"), QList<CleanHistoryEntry>{entry});
+
+    EXPECT_FALSE(CleanHistoryEntry::fromResult(tests::threeParametersRemoved(), referencePlus(0)).unwrapped);
+    EXPECT_FALSE(encodeHistory({sampleEntry()}).contains("unwrapped"));
+    for (const QByteArray& spoiled :
+         {QByteArray(stored).replace("true", "1"), QByteArray(stored).replace("true", "tru")})
+        EXPECT_FALSE(decodeHistory("[" + spoiled + "]")) << spoiled.toStdString();
+}
+
 TEST(HistoryEntryTest, LowerCaseIdIsTheSameUuid) {
     QJsonObject object = sampleObject();
     object.insert("id", QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
@@ -219,6 +239,8 @@ TEST(HistoryEntryTest, ReadingAnEntryAgreesWithQtsParser) {
     forms.push_back(replaced("}", "}x"));
     forms.push_back(written.left(written.size() - 1));
     forms.push_back(replaced("\"cleanedAt\":", "\"cleanedAt\":\"1\","));
+    forms.push_back(replaced("}", ",\"unwrapped\":false}"));
+    forms.push_back(replaced("}", ",\"unwrapped\":true,\"unwrapped\":true}"));
     for (const QByteArray& form : forms) {
         const std::optional<QList<CleanHistoryEntry>> viaQt = decodeHistory("[" + form + "]");
         const std::optional<CleanHistoryEntry> read = decodeHistoryEntry(form);

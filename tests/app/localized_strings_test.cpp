@@ -69,6 +69,16 @@ TEST(LocalizedStringsTest, RemovedCountHasNoPluralAndNoGrouping) {
     EXPECT_EQ(english.removedCount(-3), QStringLiteral("-3 removed"));
 }
 
+TEST(LocalizedStringsTest, ACleaningThatUnwrappedALinkSaysSo) {
+    const LocalizedStrings english(AppLanguage::english);
+    const LocalizedStrings german(AppLanguage::german);
+    EXPECT_EQ(english.cleaningSummary(2, false), QStringLiteral("2 removed"));
+    EXPECT_EQ(english.cleaningSummary(0, true), QStringLiteral("Redirect unwrapped"));
+    EXPECT_EQ(english.cleaningSummary(3, true), QStringLiteral("Unwrapped, 3 removed"));
+    EXPECT_EQ(german.cleaningSummary(0, true), QStringLiteral("Weiterleitung entpackt"));
+    EXPECT_EQ(german.cleaningSummary(3, true), QStringLiteral("Entpackt, 3 entfernt"));
+}
+
 TEST(LocalizedStringsTest, LanguageNamesFollowTheLanguageInForce) {
     const auto names = [](const LocalizedStrings& strings) {
         QStringList list;

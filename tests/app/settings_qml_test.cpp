@@ -185,6 +185,33 @@ TEST(SettingsWindow, TheEditorWritesEveryKeystrokeAtOnce) {
     EXPECT_EQ(textOf(editor), "a.org\nB.com\nwww.example-shop.com");
 }
 
+TEST(SettingsWindow, TheRulesEditorWritesItsKeyAndShowsTheLinesThatAreNotRules) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    ASSERT_TRUE(f.open());
+    QQuickItem* editor = f.item("userRulesEditor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(f.item("userRuleErrors")->isVisible());
+    editor->forceActiveFocus();
+    typeText(f.window(), QStringLiteral("sp csd"));
+    EXPECT_EQ(f.store.valueOf<QString>("userRulesText"), "sp csd");
+    QStringList shown;
+    collectTexts(f.item("userRuleErrors"), shown);
+    EXPECT_TRUE(f.item("userRuleErrors")->isVisible());
+    EXPECT_TRUE(shown.contains("Line 1 (sp csd): a name holds no spaces (one rule per line)"))
+        << qPrintable(shown.join('|'));
+
+    for (int i = 0; i < 4; ++i) QTest::keyClick(f.window(), Qt::Key_Backspace);
+    typeText(f.window(), QStringLiteral("_csd"));
+    EXPECT_EQ(f.appState.userRules().rules, (UserRuleSet{{"", "sp_csd", false}}));
+    EXPECT_FALSE(f.item("userRuleErrors")->isVisible());
+
+    press(f.window(), f.item("unwrapRedirectsSwitch"));
+    EXPECT_TRUE(f.appState.unwrapRedirectsEnabled());
+    EXPECT_EQ(f.store.valueOf<bool>("unwrapRedirectsEnabled"), true);
+    EXPECT_TRUE(f.warnings.isEmpty()) << qPrintable(f.warningText());
+}
+
 TEST(SettingsWindow, ClearHistoryEmptiesTheListAndKeepsTheCounters) {
     SettingsViewFixture f;
     f.appState.setActiveAppTab(AppTab::history);
@@ -276,7 +303,9 @@ TEST(SettingsWindow, EveryControlIsReachableWithTheTabKey) {
          "tab0",
          {"autoCleanSwitch", "askBeforeCleaningSwitch", "startAtLoginSwitch", "showMenuBarIconButton", "segment1",
           "segment3", "telemetrySwitch"}},
-        {AppTab::cleaning, "tab1", {"ignoredDomainsEditor", "ignoreLastDomainButton"}},
+        {AppTab::cleaning,
+         "tab1",
+         {"ignoredDomainsEditor", "ignoreLastDomainButton", "userRulesEditor", "unwrapRedirectsSwitch"}},
         {AppTab::history, "tab2", {"tab0", "tab1"}},
     };
     for (const auto& c : cases) {

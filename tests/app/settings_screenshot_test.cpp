@@ -32,11 +32,9 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
         AppTab tab;
         const char* name;
         bool cleanings;
-    } shots[] = {{AppTab::general, "general", true},
-                 {AppTab::general, "general-end", true},
-                 {AppTab::cleaning, "cleaning", true},
-                 {AppTab::history, "history-empty", false},
-                 {AppTab::history, "history", true}};
+    } shots[] = {{AppTab::general, "general", true},        {AppTab::general, "general-end", true},
+                 {AppTab::cleaning, "cleaning", true},      {AppTab::cleaning, "cleaning-end", true},
+                 {AppTab::history, "history-empty", false}, {AppTab::history, "history", true}};
 
     for (const bool dark : {false, true}) {
         for (const auto& language : languages) {
@@ -45,6 +43,8 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
                 SettingsViewFixture f;
                 f.appState.setLanguage(language.language);
                 f.appState.setIgnoredDomainsText(QStringLiteral("example.org\nintranet.example.com"));
+                f.appState.setUserRulesText(QStringLiteral("sp_csd\nshop.example: clever*\nshop example: ref"));
+                f.appState.setUnwrapRedirectsEnabled(true);
                 if (shot.cleanings) {
                     for (int i = 0; i < 4; ++i) f.appState.record(threeParametersRemoved());
                 }
@@ -52,9 +52,11 @@ TEST(SettingsScreenshot, EveryTabInBothLanguages) {
                 ASSERT_TRUE(f.open());
                 f.controller.colorScheme()->setPreference(dark ? ColorScheme::Preference::dark
                                                                : ColorScheme::Preference::light);
-                if (QByteArray(shot.name) == "general-end") {
+                if (QByteArray(shot.name).endsWith("-end")) {
                     // The end of the form: statistics, version and updates.
-                    QQuickItem* flickable = f.item("generalTab")->property("contentItem").value<QQuickItem*>();
+                    QQuickItem* flickable = f.item(shot.tab == AppTab::general ? "generalTab" : "cleaningTab")
+                                                ->property("contentItem")
+                                                .value<QQuickItem*>();
                     flickable->setProperty("contentY",
                                            flickable->property("contentHeight").toDouble() - flickable->height());
                 }

@@ -62,6 +62,48 @@ TEST(SettingsViewModel, EachControlWritesTheModelAndTheStoreAtOnce) {
     EXPECT_TRUE(f.model.autoCleanEnabled());
 }
 
+TEST(SettingsViewModel, TheRulesEditorWritesItsKeyAndListsTheLinesThatAreNotRules) {
+    ViewModel f;
+    QSignalSpy errors(&f.model, &SettingsViewModel::userRuleErrorsChanged);
+    f.model.setUserRulesText(QStringLiteral("sp_csd\nshop.example:\n# note\nhttps://shop.example/x: tag"));
+    EXPECT_EQ(f.store.valueOf<QString>("userRulesText"), "sp_csd\nshop.example:\n# note\nhttps://shop.example/x: tag");
+    EXPECT_EQ(f.appState.cleanerConfiguration().userRules, (UserRuleSet{{"", "sp_csd", false}}));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(
+        f.model.userRuleErrors(),
+        (QStringList{"Line 2 (shop.example:): no parameter name after the domain",
+                     "Line 4 (https://shop.example/x: tag): the domain alone, without https:// and without a path"}));
+    // The reasons follow the language.
+    f.appState.setLanguage(AppLanguage::german);
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(f.model.userRuleErrors().first(), "Zeile 2 (shop.example:): kein Parametername nach der Domain");
+
+    f.model.setUnwrapRedirectsEnabled(true);
+    EXPECT_EQ(f.store.valueOf<bool>("unwrapRedirectsEnabled"), true);
+    EXPECT_TRUE(f.appState.cleanerConfiguration().unwrapsRedirects);
+}
+
+TEST(SettingsViewModel, EveryRuleProblemHasItsOwnReasonInBothLanguagesAndALongListIsCut) {
+    QSet<QString> seen;
+    for (int i = 0; i <= int(UserRuleProblem::InvalidText); ++i) {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::german}) {
+            const QString text = userRuleProblemText(UserRuleProblem(i), LocalizedStrings(language));
+            EXPECT_FALSE(text.isEmpty()) << i;
+            EXPECT_FALSE(seen.contains(text)) << qPrintable(text);
+            seen << text;
+        }
+    }
+    std::vector<UserRuleError> errors;
+    for (std::size_t line = 1; line <= 8; ++line)
+        errors.push_back({line, std::string(60, 'x') + " y", UserRuleProblem::SpaceInName});
+    const QStringList texts = userRuleErrorTexts(errors, LocalizedStrings(AppLanguage::english));
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_EQ(texts.first(),
+              "Line 1 (" + QString(31, 'x') + QChar(0x2026) + "): a name holds no spaces (one rule per line)");
+    EXPECT_EQ(texts.last(), "and 3 more lines");
+    EXPECT_EQ(userRuleErrorTexts(errors, LocalizedStrings(AppLanguage::german), 7).last(), "und 1 weitere Zeile");
+}
+
 TEST(SettingsViewModel, TheTabFollowsTheActiveTabBothWays) {
     ViewModel f;
     EXPECT_EQ(f.model.currentTab(), 0);

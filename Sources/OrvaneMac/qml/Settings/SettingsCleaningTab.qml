@@ -1,95 +1,116 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic
 import Orvane
 
-// Tab Cleaning: the ignore list, written to the model at every edit, and a
-// fixed summary of the rules.
-ColumnLayout {
+// Tab Cleaning: the ignore list and the user's own rules, each written to the
+// model at every edit, with the lines that are not rules listed under their
+// editor; the fixed summary of the built-in rules; and the switch that
+// unwraps redirect links. Scrolls when the window is short.
+SettingsForm {
     id: tab
     objectName: "cleaningTab"
 
     required property SettingsViewModel settings
     readonly property settingsTexts texts: settings.texts
 
-    spacing: FormStyle.groupSpacing
+    ColumnLayout {
+        width: tab.formWidth
+        spacing: FormStyle.groupSpacing
 
-    SettingsSection {
-        objectName: "ignoredDomainsSection"
-        title: tab.texts.ignoredDomainsSection
-        Layout.fillHeight: true
+        SettingsSection {
+            objectName: "ignoredDomainsSection"
+            title: tab.texts.ignoredDomainsSection
 
-        SettingsRow {
-            SettingsNote {
-                objectName: "ignoredDomainsNote"
-                text: tab.texts.ignoredDomainsNote
-            }
-        }
-        SettingsRow {
-            fill: true
-
-            ScrollView {
-                id: editorArea
-                objectName: "ignoredDomainsArea"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 160
-                // Long lines wrap: only the height scrolls, and the bar says so.
-                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                ScrollBar.vertical.policy: editor.implicitHeight > editorArea.availableHeight + 0.5
-                                           ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-                background: Rectangle {
-                    radius: FormStyle.controlRadius
-                    color: FormStyle.look.fieldFill
-                    border.width: 1
-                    border.color: FormStyle.look.groupStroke
-                    // A text area is no control: the ring follows its focus, by any means.
-                    FocusRing { visible: editor.activeFocus }
+            SettingsRow {
+                SettingsNote {
+                    objectName: "ignoredDomainsNote"
+                    text: tab.texts.ignoredDomainsNote
                 }
-
-                TextArea {
-                    id: editor
-                    objectName: "ignoredDomainsEditor"
-                    font: tab.settings.ignoredDomainsFont
-                    color: FormStyle.look.primaryText
-                    selectionColor: FormStyle.look.accent
-                    selectedTextColor: FormStyle.look.onAccent
-                    background: null
-                    padding: 8
-                    textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                    selectByMouse: true
+            }
+            SettingsRow {
+                SettingsTextEditor {
+                    objectName: "ignoredDomainsArea"
+                    editorName: "ignoredDomainsEditor"
+                    Layout.preferredHeight: 160
+                    editorFont: tab.settings.ignoredDomainsFont
                     text: tab.settings.ignoredDomainsText
-                    onTextChanged: tab.settings.ignoredDomainsText = text
-                    Accessible.name: tab.texts.ignoredDomainsSection
-                    Accessible.description: tab.texts.ignoredDomainsNote
-                    // A domain holds no tab: the key moves on to the next control.
-                    Keys.onTabPressed: (event) => {
-                        nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                        event.accepted = true
-                    }
-                    Keys.onBacktabPressed: (event) => {
-                        nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                        event.accepted = true
+                    onEdited: (text) => tab.settings.ignoredDomainsText = text
+                    accessibleName: tab.texts.ignoredDomainsSection
+                    accessibleDescription: tab.texts.ignoredDomainsNote
+                }
+            }
+            SettingsButtonRow {
+                buttonName: "ignoreLastDomainButton"
+                buttonText: tab.texts.ignoreLastDomain
+                onClicked: tab.settings.ignoreLastDomain()
+            }
+        }
+
+        SettingsSection {
+            objectName: "rulesSection"
+            title: tab.texts.rulesSection
+
+            SettingsRow {
+                SettingsNote {
+                    objectName: "rulesNote"
+                    text: tab.texts.rulesNote
+                }
+            }
+            SettingsRow {
+                Text {
+                    objectName: "userRulesTitle"
+                    Layout.fillWidth: true
+                    text: tab.texts.userRules
+                    textFormat: Text.PlainText
+                    font: FormStyle.look.bodyFont
+                    color: FormStyle.look.primaryText
+                }
+                SettingsTextEditor {
+                    objectName: "userRulesArea"
+                    editorName: "userRulesEditor"
+                    Layout.preferredHeight: 110
+                    editorFont: tab.settings.ignoredDomainsFont
+                    text: tab.settings.userRulesText
+                    onEdited: (text) => tab.settings.userRulesText = text
+                    accessibleName: tab.texts.userRules
+                    accessibleDescription: tab.texts.userRulesNote
+                }
+                SettingsNote {
+                    objectName: "userRulesNote"
+                    text: tab.texts.userRulesNote
+                }
+                // The lines that are not rules, each with its number and why.
+                ColumnLayout {
+                    objectName: "userRuleErrors"
+                    Layout.fillWidth: true
+                    visible: tab.settings.userRuleErrors.length > 0
+                    spacing: 1
+                    Repeater {
+                        model: tab.settings.userRuleErrors
+                        SettingsNote {
+                            required property string modelData
+                            text: modelData
+                            color: FormStyle.look.pink
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
                     }
                 }
             }
-        }
-        SettingsButtonRow {
-            buttonName: "ignoreLastDomainButton"
-            buttonText: tab.texts.ignoreLastDomain
-            onClicked: tab.settings.ignoreLastDomain()
-        }
-    }
-
-    SettingsSection {
-        objectName: "rulesSection"
-        title: tab.texts.rulesSection
-
-        SettingsRow {
-            SettingsNote {
-                objectName: "rulesNote"
-                text: tab.texts.rulesNote
+            SettingsRow {
+                FormSwitch {
+                    objectName: "unwrapRedirectsSwitch"
+                    Layout.fillWidth: true
+                    text: tab.texts.unwrapRedirects
+                    checked: tab.settings.unwrapRedirectsEnabled
+                    onToggled: tab.settings.unwrapRedirectsEnabled = checked
+                    Accessible.description: unwrapRedirectsNote.text
+                }
+                SettingsNote {
+                    id: unwrapRedirectsNote
+                    objectName: "unwrapRedirectsNote"
+                    text: tab.texts.unwrapRedirectsNote
+                }
             }
         }
     }

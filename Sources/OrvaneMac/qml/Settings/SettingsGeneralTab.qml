@@ -6,39 +6,15 @@ import Orvane
 // Tab General: behaviour, language, theme, privacy, statistics, version and
 // updates, as seven sections of a grouped form that scrolls when the window
 // is short.
-ScrollView {
+SettingsForm {
     id: tab
     objectName: "generalTab"
 
     required property SettingsViewModel settings
     readonly property settingsTexts texts: settings.texts
 
-    contentWidth: availableWidth
-    clip: true
-    // The form is longer than the window: the bar shows that it scrolls.
-    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-
-    // The control the keyboard moves to is scrolled into view.
-    Connections {
-        target: tab.Window.window
-        function onActiveFocusItemChanged() { tab.reveal(tab.Window.activeFocusItem) }
-    }
-    function reveal(item) {
-        const flickable = tab.contentItem
-        let inside = item
-        while (inside && inside !== flickable) inside = inside.parent
-        if (!inside) return
-        const top = item.mapToItem(flickable.contentItem, 0, 0).y
-        const margin = FormStyle.focusOffset + FormStyle.focusWidth + 8
-        if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top - margin)
-        else if (top + item.height > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(flickable.contentHeight - flickable.height,
-                                          top + item.height - flickable.height + margin)
-    }
-
     ColumnLayout {
-        width: tab.availableWidth - (tab.ScrollBar.vertical.visible ? tab.ScrollBar.vertical.width + 4 : 0)
+        width: tab.formWidth
         spacing: FormStyle.groupSpacing
 
         SettingsSection {
