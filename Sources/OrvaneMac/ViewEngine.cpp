@@ -175,7 +175,9 @@ void ViewEngine::addImageSource(const QString& name, ImageSource source) {
 QQuickItem* ViewEngine::createView(QQuickWindow& window, const QString& path, const QVariantMap& properties,
                                    const char* name, ViewSize size) {
     QQmlComponent component(engine(), viewUrl(path));
-    QObject* made = component.createWithInitialProperties(properties);
+    // Qt 6.4 crashes in createWithInitialProperties() on a component that did
+    // not compile, instead of returning nothing.
+    QObject* made = component.isError() ? nullptr : component.createWithInitialProperties(properties);
     auto* view = qobject_cast<QQuickItem*>(made);
     if (!view) {
         for (const QQmlError& error : component.errors())

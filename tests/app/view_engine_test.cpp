@@ -8,6 +8,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QScopedPointer>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,25 @@ TEST(ViewEngine, ModuleFilesAndTypesReachQml) {
     QQmlComponent create(views.engine());
     create.setData("import Orvane\nCleanToastViewModel {}", QUrl());
     EXPECT_FALSE(create.isReady());
+}
+
+// A view that does not compile is reported and leaves the window empty; the
+// application goes on.
+TEST(ViewEngine, AViewThatDoesNotLoadIsReportedAndNothingIsMade) {
+    ViewEngine views;
+    QQuickWindow window;
+    QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { seen->append(text); });
+    QQuickItem* view =
+        views.createView(window, QStringLiteral("qml/NoSuchView.qml"), {}, "missing", ViewEngine::ViewSize::own);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_TRUE(window.contentItem()->childItems().isEmpty());
+    EXPECT_TRUE(warnings.filter(QStringLiteral("the missing view did not load")).size() >= 1)
+        << qPrintable(warnings.join('\n'));
 }
 
 TEST(ViewEngine, OneEngineMadeOnFirstUse) {
