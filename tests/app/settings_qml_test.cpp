@@ -445,6 +445,31 @@ TEST(SettingsWindow, TheEditorWrapsAndShowsThatItScrolls) {
     EXPECT_EQ(bar->property("policy").toInt(), 2);  // always on
 }
 
+// A few lines that fit show no bar, in either editor, from the moment the
+// window is open.
+TEST(SettingsWindow, AnEditorWhoseLinesFitShowsNoBar) {
+    SettingsViewFixture f;
+    f.appState.setActiveAppTab(AppTab::cleaning);
+    f.appState.setIgnoredDomainsText(QStringLiteral("example.org\nintranet.example.com"));
+    f.appState.setUserRulesText(QStringLiteral("sp_csd\nshop.example: clever*\nshop example: ref"));
+    ASSERT_TRUE(f.open());
+    for (const char* name : {"ignoredDomainsArea", "userRulesArea"}) {
+        QQuickItem* area = f.item(name);
+        ASSERT_NE(area, nullptr) << name;
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : area->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("ScrollBar") &&
+                child->height() > child->width())
+                bar = child;
+        ASSERT_NE(bar, nullptr) << name;
+        EXPECT_NE(bar->property("policy").toInt(), 2) << name << ": always on";
+        const auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(handle, nullptr) << name;
+        EXPECT_FALSE(bar->isVisible() && handle->opacity() > 0)
+            << name << ": the bar shows, size " << bar->property("size").toReal();
+    }
+}
+
 namespace {
 
 QQuickWindow* detailSheet() {

@@ -18,8 +18,12 @@ ScrollView {
 
     Layout.fillWidth: true
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-    ScrollBar.vertical.policy: editor.implicitHeight > area.availableHeight + 0.5
-                               ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    // The bar stands while the text is taller than the box, and is gone at
+    // once when it fits: while the window opens, the box is laid out narrow
+    // first, and the stock bar would stay for half a second, then fade.
+    readonly property bool taller: editor.implicitHeight > area.availableHeight + 0.5
+    ScrollBar.vertical.policy: taller ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    ScrollBar.vertical.visible: taller
     background: Rectangle {
         radius: FormStyle.controlRadius
         color: FormStyle.look.fieldFill
