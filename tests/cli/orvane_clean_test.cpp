@@ -782,9 +782,12 @@ TEST_F(OrvaneCleanTest, InPlaceInReadOnlyFolderNamesTheFolder) {
     ASSERT_EQ(chmod(path("locked").c_str(), 0755), 0);
 }
 
-TEST_F(OrvaneCleanTest, SignalDuringInPlaceRemovesTheTemporaryFileAndKeepsTheOriginal) {
-    std::string original;
-    while (original.size() < (48u << 20)) original += std::string(1000, 'a') + " " + kLink + "\n";
+TEST_F(OrvaneCleanTest, SignalDuringInPlaceRemovesTheTemporaryFileAndLeavesTheFileWhole) {
+    std::string original, cleaned;
+    while (original.size() < (48u << 20)) {
+        original += std::string(1000, 'a') + " " + kLink + "\n";
+        cleaned += std::string(1000, 'a') + " " + kCleanLink + "\n";
+    }
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         // The signal goes out once the temporary file exists; should the
         // rewrite still finish first on a busy machine, the case is run again.
@@ -824,8 +827,12 @@ TEST_F(OrvaneCleanTest, SignalDuringInPlaceRemovesTheTemporaryFileAndKeepsTheOri
                 ASSERT_EQ(exitCode, 0) << err;
             }
             EXPECT_EQ(folderListing(), std::set<std::string>{"big.txt"}) << "signal " << number;
+            // Interrupted, the file is whole: the original, or the rewrite
+            // when the signal came as it was renamed into place (it then ends
+            // the program right after).
             if (interrupted) {
-                EXPECT_TRUE(readFile("big.txt") == original) << "signal " << number;
+                const std::string now = readFile("big.txt");
+                EXPECT_TRUE(now == original || now == cleaned) << "signal " << number << ": a torn file";
             }
         }
         EXPECT_TRUE(interrupted) << "signal " << number << " never reached the rewrite";
