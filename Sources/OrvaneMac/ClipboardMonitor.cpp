@@ -104,28 +104,31 @@ void ClipboardMonitor::inspectText(std::int64_t changeCount, ClipboardRead read,
 
     // The bytes read are the engine's text: one copy of the copy, moved on.
     std::string engineText = std::move(read.text);
+    // One pass over the copy tells it again, for the fight and for the write.
+    const std::size_t original = digest(engineText);
     // Only cleanings written at once can start a fight; a warning writes nothing.
-    const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(engineText);
+    const FightStep step = appState.askBeforeCleaningEnabled() ? FightStep::none : fightStep(original);
     if (step == FightStep::leaveAlone) return;
     // One value from here on, shared by the model, its history and the notices.
     const auto result = std::make_shared<const LinkCleaningResult>(cleanerFor(appState).clean(std::move(engineText)));
     if (!result->didChange()) return;
     // The same copy once more, not a new one: written, but nothing to record or show.
     if (step == FightStep::rewrite) {
-        writeCleanedText(result);
+        writeCleanedText(result, original);
         return;
     }
 
     if (appState.askBeforeCleaningEnabled()) {
         const QPointer<ClipboardMonitor> monitor(this);
         const QPointer<AppState> model(&appState);
-        presenter_.showTrackerWarning(*result, [monitor, model, result] {
+        presenter_.showTrackerWarning(*result, [monitor, model, result, original] {
             // Pressed by the user: the notice replaces the warning at once.
-            if (monitor && model && monitor->writeCleanedResult(result, *model)) emit monitor->cleaningShown(result);
+            if (monitor && model && monitor->writeCleanedResult(result, *model, original))
+                emit monitor->cleaningShown(result);
         });
         return;
     }
-    if (!writeCleanedResult(result, appState)) return;
+    if (!writeCleanedResult(result, appState, original)) return;
     // Programs ask for a new clipboard at once (the one that copied, a
     // clipboard manager); they are answered first, and the notice and the
     // tray, which keep the event loop busy while they draw, come just after.
@@ -147,29 +150,26 @@ LinkCleaner& ClipboardMonitor::cleanerFor(const AppState& appState) {
     return *cleaner_;
 }
 
-bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState) {
-    if (!writeCleanedText(result)) return false;
+bool ClipboardMonitor::writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState,
+                                          std::size_t originalDigest) {
+    if (!writeCleanedText(result, originalDigest)) return false;
     appState.record(result);
     return true;
 }
 
-bool ClipboardMonitor::writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result) {
+bool ClipboardMonitor::writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result,
+                                        std::size_t originalDigest) {
     // Replaces everything, so only the plain text remains.
     // Served from the shared result: the clipboard keeps no copy of its own.
     const bool took = clipboard_.writeOwnText(SharedText(result, &result->cleanedText));
     lastChangeCount_ = clipboard_.changeCount();
     // A newer copy won (X11 refuses a write stamped before it): that copy is
     // announced and looked at next; this cleaning never reached the clipboard.
-    if (took) noteWrittenCleaning(result->originalText);
+    if (took) noteWrittenCleaning(originalDigest);
     return took;
 }
 
-namespace {
-std::size_t digest(const std::string& text) { return std::hash<std::string>{}(text); }
-}  // namespace
-
-ClipboardMonitor::FightStep ClipboardMonitor::fightStep(const std::string& original) {
-    const std::size_t seen = digest(original);
+ClipboardMonitor::FightStep ClipboardMonitor::fightStep(std::size_t seen) {
     if (foughtOriginal_ == seen) return FightStep::leaveAlone;
     foughtOriginal_.reset();
     if (writtenOriginal_ != seen || scheduler_.elapsed() - writtenAt_ > fightWindow) {
@@ -186,8 +186,8 @@ ClipboardMonitor::FightStep ClipboardMonitor::fightStep(const std::string& origi
     return FightStep::leaveAlone;
 }
 
-void ClipboardMonitor::noteWrittenCleaning(const std::string& original) {
-    writtenOriginal_ = digest(original);
+void ClipboardMonitor::noteWrittenCleaning(std::size_t originalDigest) {
+    writtenOriginal_ = originalDigest;
     writtenAt_ = scheduler_.elapsed();
 }
 

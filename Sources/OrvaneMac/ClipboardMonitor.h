@@ -10,9 +10,11 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "OrvaneCore/LinkCleaner.h"
 #include "Platform/Scheduler.h"
@@ -69,15 +71,20 @@ private:
     // The text of change `changeCount` has arrived: cleaned, unless a newer
     // change has come meanwhile.
     void inspectText(std::int64_t changeCount, ClipboardRead read, AppState& appState);
-    // Writes and records; false, recording nothing, when the write did not take.
-    bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState);
+    // Writes and records; false, recording nothing, when the write did not
+    // take. `originalDigest` tells the original again (see digest()).
+    bool writeCleanedResult(const std::shared_ptr<const LinkCleaningResult>& result, AppState& appState,
+                            std::size_t originalDigest);
     // Only the write; false when it did not take.
-    bool writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result);
+    bool writeCleanedText(const std::shared_ptr<const LinkCleaningResult>& result, std::size_t originalDigest);
     enum class FightStep { none, rewrite, leaveAlone };
-    // What to do with a copy of `original`, after the cleanings written just before.
-    FightStep fightStep(const std::string& original);
-    // The cleaned form of `original` is on the clipboard now.
-    void noteWrittenCleaning(const std::string& original);
+    // What to do with a copy whose original has digest `seen`, after the
+    // cleanings written just before.
+    FightStep fightStep(std::size_t seen);
+    // The cleaned form of the original with this digest is on the clipboard now.
+    void noteWrittenCleaning(std::size_t originalDigest);
+    // Tells a copy again without keeping it: the fight guard compares these.
+    static std::size_t digest(const std::string& text) { return std::hash<std::string>{}(text); }
 
     // The cleaner for the model's settings; built again only when one of them changed.
     LinkCleaner& cleanerFor(const AppState& appState);
