@@ -288,6 +288,11 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         });
 }
 
+void CleanToastPresenter::placeBesidePopover() {
+    if (!panel_ || !panel_->isVisible() || !popoverFrame_) return;
+    panel_->setGeometry(toastFrame(toastScreenArea(), panel_->size(), popoverFrame_()));
+}
+
 void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {
     const ToastParameters parameters = model->parameters();
     // The engine first: it chooses the renderer before the first Qt Quick window exists.

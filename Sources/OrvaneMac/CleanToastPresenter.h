@@ -177,6 +177,8 @@ public:
     // Where the open popover is, or nothing while it is closed: a card is
     // placed beside it rather than over it.
     void setPopoverFrame(std::function<std::optional<QRect>()> frame) { popoverFrame_ = std::move(frame); }
+    // The popover has just opened: a card already on screen moves beside it.
+    void placeBesidePopover();
 
     // The toast on screen, or null.
     QQuickWindow* window() const;

@@ -57,6 +57,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         // The height it grows to after a cleaning, which comes with the notice.
         return QRect(panel->frame().topLeft(), controller->popoverContentSize());
     });
+    connect(statusBarController_.get(), &StatusBarController::popoverOpened, &services.toastPresenter,
+            &CleanToastPresenter::placeBesidePopover);
     // Once the launch is done, the popover's view is built ahead of the first click.
     popoverWarmUp_ =
         services.scheduler.scheduleOnce(popoverWarmUpDelay, [panels = panels.get()] { panels->prepareView(); });

@@ -139,6 +139,7 @@ void StatusBarController::togglePopover() {
     if (telemetry_) telemetry_->track(TelemetryEventName::menuPopoverOpened, appState_.telemetryContext());
     stopOutsideClickMonitor();
     startOutsideClickMonitor();
+    emit popoverOpened();
 }
 
 void StatusBarController::closePopover(bool animated) {

@@ -90,6 +90,8 @@ public:
 signals:
     // The quit entry: the application delegate answers.
     void quitRequested();
+    // A popover has just been opened (the notice on screen moves out of its way).
+    void popoverOpened();
 
 private:
     void setUpStatusItem();

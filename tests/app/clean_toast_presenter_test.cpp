@@ -286,6 +286,26 @@ TEST_F(CleanToastPresenterTest, WindowsAreFramelessOnTopWithoutFocusAndSizedPerK
 // The usable area: 1440 wide, from 25 below the top of a 900-high screen
 // down to its bottom. (With the origin at the bottom left that area runs
 // from y = 0 to 875, giving the frames (1080, 779) and (1080, 747).)
+// A notice already on screen when the popover opens moves beside it; with
+// no popover it stays where it is.
+TEST_F(CleanToastPresenterTest, ANoticeOnScreenMovesBesideThePopoverThatOpens) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::optional<QRect> popover;
+    presenter.setPopoverFrame([&] { return popover; });
+    presenter.show(sampleResult());
+    QQuickWindow* notice = shown();
+    ASSERT_NE(notice, nullptr);
+    const QRect corner = toastFrame(area, QSize(342, 86));
+    ASSERT_EQ(notice->geometry(), corner);
+    presenter.placeBesidePopover();
+    EXPECT_EQ(notice->geometry(), corner);
+
+    popover = QRect(area.right() - 8 - 306, area.top() + 8, 306, 536);
+    presenter.placeBesidePopover();
+    EXPECT_EQ(notice->geometry(), toastFrame(area, QSize(342, 86), popover));
+    EXPECT_FALSE(notice->geometry().intersects(*popover));
+}
+
 TEST(ToastFrame, RightEdgeEighteenInTopEdgeTenDown) {
     const QRect area(0, 25, 1440, 875);
     EXPECT_EQ(toastFrame(area, cleanedNoticeParameters.size), QRect(1080, 35, 342, 86));
