@@ -260,8 +260,7 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         }
     }
     QQuickWindow* window = slot.view;
-    window->setGeometry(
-        toastFrame(toastScreenArea(), parameters.size, popoverFrame_ ? popoverFrame_() : std::optional<QRect>()));
+    window->setGeometry(frameFor(parameters.size));
     if (!window->isVisible()) {
         markAsNotificationWindow(window);
 #if QT_CONFIG(xcb)
@@ -288,9 +287,13 @@ void CleanToastPresenter::present(CleanToastViewModel* model) {
         });
 }
 
+QRect CleanToastPresenter::frameFor(QSize size) const {
+    return toastFrame(toastScreenArea(), size, popoverFrame_ ? popoverFrame_() : std::optional<QRect>());
+}
+
 void CleanToastPresenter::placeBesidePopover() {
     if (!panel_ || !panel_->isVisible() || !popoverFrame_) return;
-    panel_->setGeometry(toastFrame(toastScreenArea(), panel_->size(), popoverFrame_()));
+    panel_->setGeometry(frameFor(panel_->size()));
 }
 
 void CleanToastPresenter::build(ToastWindow& slot, CleanToastViewModel* model) {

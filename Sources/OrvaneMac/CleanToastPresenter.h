@@ -203,6 +203,8 @@ private:
     ToastWindow& windowFor(bool warning) { return warning ? warning_ : notice_; }
     void build(ToastWindow& slot, CleanToastViewModel* model);
     void orderOut();
+    // Where a card of `size` goes now: the corner, or beside the open popover.
+    QRect frameFor(QSize size) const;
 
     Scheduler& scheduler_;
     AppState& appState_;

@@ -17,7 +17,6 @@ namespace orvane {
 
 class AppServices;
 class AppWindowController;
-class QtPopoverPanelFactory;
 class QtStatusItem;
 
 // Reacts to launch, reopen and quit requests; owns the services and the
