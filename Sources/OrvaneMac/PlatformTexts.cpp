@@ -9,10 +9,7 @@ QString PlatformTexts::localOnThisComputer() const {
                  : pick(u"Local on this computer", u"Lokal auf diesem Rechner");
 }
 
-QString PlatformTexts::localOnThisComputerSentence() const {
-    return mac() ? pick(u"Local on this Mac.", u"Lokal auf diesem Mac.")
-                 : pick(u"Local on this computer.", u"Lokal auf diesem Rechner.");
-}
+QString PlatformTexts::localOnThisComputerSentence() const { return localOnThisComputer() + u'.'; }
 
 QString PlatformTexts::showStatusIcon() const {
     return mac() ? pick(u"Show Menu Bar Icon", u"Menüleisten-Icon anzeigen")
